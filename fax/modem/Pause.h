@@ -1,0 +1,10 @@
+// The fixed pauses of the modem dialogue. While one runs, the window may repaint (paint
+// events only, never user input), so the desktop does not mark the program as hung.
+#pragma once
+
+#include <functional>
+
+void Pause(int milliseconds);
+
+// Installed by the windowed program; called repeatedly during a pause.
+void SetPauseHook(std::function<void()> hook);

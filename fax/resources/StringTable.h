@@ -1,0 +1,23 @@
+// The program's texts, loaded by their resource numbers.
+#pragma once
+
+enum StringId {
+    IDS_CANNOT_DETECT_MODEM = 105,
+    IDS_NO_NEW_FAXES = 106,
+    IDS_HEADER_DATE_TIME = 107,
+    IDS_HEADER_FAX_NUMBER = 108,
+    IDS_HEADER_STATUS = 109,
+    IDS_HEADER_PAGES = 110,
+    IDS_HEADER_DURATION = 111,
+    IDS_STATUS_OK = 112,
+    IDS_STATUS_ERROR = 113,
+    ID_RECEIVE = 32782,
+    ID_VIEW = 32783,
+    ID_DELETE = 32784,
+    ID_PRINT = 32785,
+    ID_SETUP = 32786,
+    IDR_MAINFRAME_TITLE = 57344,
+};
+
+// The text of string `id`, or "" when the table has none.
+const char* LoadResString(int id);

@@ -1,0 +1,24 @@
+#include "MessageBox.h"
+
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+void ShowMessage(const char* text)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s\n", text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, LoadResString(IDR_MAINFRAME_TITLE), QString::fromLocal8Bit(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void ShowMessage(int stringId)
+{
+    ShowMessage(LoadResString(stringId));
+}

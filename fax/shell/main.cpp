@@ -1,0 +1,6 @@
+int FaxMain(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    return FaxMain(argc, argv);
+}

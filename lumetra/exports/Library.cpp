@@ -1,0 +1,2 @@
+// Start-up and shut-down of the library.
+#include "lumetra.h"
