@@ -1,0 +1,6 @@
+#include "ReceiveCommand.h"
+
+int RunReceiveCommand()
+{
+    return 1;
+}
