@@ -11,15 +11,26 @@ public:
     CComPort(const CComPort&) = delete;
     CComPort& operator=(const CComPort&) = delete;
 
+    // 1 when the port is open and a modem there answered "OK" to "AT"; 0 when the device is
+    // missing, held by another program, cannot be configured or gives no "OK". Opening an
+    // open port returns 1 and keeps its rate.
     int Open(int port, int baud);
+    // Always 1; closing a closed port does nothing.
     int Close();
+    // Always 1; a byte that cannot be sent within about one second is given up.
     int WriteByte(uint8_t byte);
+    // The length, or 0 when the port is not open.
     int Write(const void* bytes, int length);
+    // The bytes that have arrived, at most `maximum`; 0 at once when none are waiting.
     int Read(void* buffer, int maximum);
 
     bool IsOpen() const { return isOpen != 0; }
 
 private:
+    int OpenDevice(int port, int baud);
+    int ProbeModem();
+    void WriteBytes(const uint8_t* bytes, int length);
+
     int handle = -1;
     int isOpen = 0;
 };

@@ -1,0 +1,222 @@
+#include "ModemDialogue.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+constexpr char kDle = 0x10;
+constexpr char kEtx = 0x03;
+constexpr char kDc2 = 0x12;
+
+std::string Framed(const std::string& text)
+{
+    return "\r\n" + text + "\r\n";
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A decimal number that makes up the whole text; -1 otherwise.
+int WholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return -1;
+    return std::stoi(text);
+}
+
+std::string Dcs(const EmulatedPage* page)
+{
+    const int vr = page && page->fine ? 1 : 0;
+    return "+FDCS: " + std::to_string(vr) + ",5,0,2,0,0,0,0";
+}
+} // namespace
+
+ModemDialogue::ModemDialogue(std::vector<EmulatedCall> calls, ModemOptions options)
+    : calls(std::move(calls))
+    , options(std::move(options))
+    , storedStrings(this->options.storedStrings)
+{
+}
+
+std::string ModemDialogue::Receive(std::string_view bytes)
+{
+    std::string reply;
+    for (char byte : bytes)
+        reply += ReceiveByte(byte);
+    return reply;
+}
+
+void ModemDialogue::HangUp()
+{
+    awaitingDc2 = false;
+    line.clear();
+}
+
+std::string ModemDialogue::ReceiveByte(char byte)
+{
+    if (silent)
+        return {};
+    if (awaitingDc2) {
+        awaitingDc2 = false;
+        if (byte == kDc2)
+            return SendPage();
+    }
+    std::string reply(1, byte); // echo
+    if (byte == '\r') {
+        std::string complete;
+        complete.swap(line);
+        reply += Answer(complete);
+    } else if (byte != '\n' && line.size() < 256) {
+        line += byte;
+    }
+    return reply;
+}
+
+std::string ModemDialogue::Answer(const std::string& received)
+{
+    if (received.empty())
+        return {};
+    commands.push_back(received);
+    const std::string command = Upper(received);
+    if (!StartsWith(command, "AT"))
+        return {};
+    if (Refused(command))
+        return Framed("ERROR");
+    if (command == "AT")
+        return Framed("OK");
+    if (command == "AT+PFAX=1" || command == "AT+PFAX=0") {
+        faxMode = command.back() == '1';
+        selectedCall = 0;
+        return Framed("OK");
+    }
+    if (command == "AT&V")
+        return Listing();
+    if (StartsWith(command, "AT&Z"))
+        return StoreString(received);
+    if (StartsWith(command, "AT+PCALL=") || command == "AT+FDR" || command == "AT+PKILL")
+        return faxMode ? AnswerFaxCommand(command) : Framed("ERROR");
+    return Framed("ERROR");
+}
+
+std::string ModemDialogue::AnswerFaxCommand(const std::string& command)
+{
+    if (command == "AT+PCALL=?")
+        return Framed(std::to_string(calls.size())) + Framed("OK");
+    if (StartsWith(command, "AT+PCALL="))
+        return SelectCall(command.substr(9));
+    if (command == "AT+FDR")
+        return RequestPage();
+    calls.clear(); // AT+PKILL
+    selectedCall = 0;
+    return Framed("OK");
+}
+
+std::string ModemDialogue::SelectCall(const std::string& number)
+{
+    const int n = WholeNumber(number);
+    if (n < 1 || n > static_cast<int>(calls.size()))
+        return Framed("ERROR");
+    selectedCall = n;
+    nextPage = 0;
+    const EmulatedCall& call = calls[n - 1];
+    const EmulatedPage* first = call.pages.empty() ? nullptr : &call.pages.front();
+    return Framed("+FCON") + Framed("+FTIME: " + std::to_string(call.duration))
+        + Framed("+FTSI: \"" + call.stationId + "\"") + Framed(Dcs(first)) + Framed("OK");
+}
+
+std::string ModemDialogue::RequestPage()
+{
+    if (selectedCall == 0)
+        return Framed("ERROR");
+    const EmulatedCall& call = calls[selectedCall - 1];
+    if (nextPage >= call.pages.size())
+        return Framed("+FHNG: " + std::to_string(call.hangupStatus)) + Framed("OK");
+    const EmulatedPage& page = call.pages[nextPage];
+    const size_t kilobytes = (page.data.size() + 1023) / 1024;
+    awaitingDc2 = true;
+    return Framed("+FCFR") + Framed(Dcs(&page)) + Framed("+FSIZE: " + std::to_string(kilobytes)) + Framed("CONNECT");
+}
+
+std::string ModemDialogue::SendPage()
+{
+    const EmulatedCall& call = calls[selectedCall - 1];
+    const EmulatedPage& page = call.pages[nextPage++];
+    const bool last = nextPage == call.pages.size();
+    std::string stream = EscapePage(page.data)
+        + Framed("+FPTS: 1," + std::to_string(CountCodedLines(page.data)) + ",0,0")
+        + Framed(last ? "+FET: 2" : "+FET: 0") + Framed(options.pageStatusError ? "ERROR" : "OK");
+    if (options.silentAfterPageBytes >= 0 && stream.size() > size_t(options.silentAfterPageBytes)) {
+        stream.resize(options.silentAfterPageBytes);
+        silent = true; // nothing more ever leaves the modem
+    }
+    return stream;
+}
+
+// The commands that the test knobs make fail.
+bool ModemDialogue::Refused(const std::string& command) const
+{
+    if ((options.probeError && command == "AT") || (options.callCountError && command == "AT+PCALL=?"))
+        return true;
+    if (options.refusedSlot != 0 && StartsWith(command, "AT&Z" + std::to_string(options.refusedSlot) + "="))
+        return true;
+    return std::any_of(options.refusedCommands.begin(), options.refusedCommands.end(),
+        [&](const std::string& refused) { return Upper(refused) == command; });
+}
+
+std::string ModemDialogue::Listing() const
+{
+    return Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:")
+        + "1=" + storedStrings[0] + "\r\n" + "2=" + storedStrings[1] + "\r\n" + "3=" + storedStrings[2] + "\r\n"
+        + Framed("OK");
+}
+
+// "AT&Zn=text", the text kept as typed.
+std::string ModemDialogue::StoreString(const std::string& command)
+{
+    if (command.size() < 6 || command[5] != '=' || command[4] < '1' || command[4] > '3')
+        return Framed("ERROR");
+    const int slot = command[4] - '0';
+    storedStrings[slot - 1] = command.substr(6);
+    return Framed("OK");
+}
+
+std::string EscapePage(const std::vector<uint8_t>& data)
+{
+    std::string stream;
+    stream.reserve(data.size() + data.size() / 16 + 2);
+    for (uint8_t byte : data) {
+        if (byte == kDle)
+            stream += kDle;
+        stream += static_cast<char>(byte);
+    }
+    stream += kDle;
+    stream += kEtx;
+    return stream;
+}
+
+int CountCodedLines(const std::vector<uint8_t>& data)
+{
+    int runs = 0;      // runs of back-to-back EOLs: one in front of each line, one closing
+    int zeros = 0;
+    bool afterEol = false; // no line data since the last EOL
+    for (uint8_t byte : data)
+        for (int bit = 0; bit < 8; ++bit) {
+            if (!(byte & (1 << bit))) {
+                ++zeros;
+                continue;
+            }
+            const bool eol = zeros >= 11;
+            runs += eol && !(afterEol && zeros == 11);
+            afterEol = eol;
+            zeros = 0;
+        }
+    return std::max(0, runs - 1);
+}

@@ -1,0 +1,134 @@
+#include "ModemEmulator.h"
+
+#include "ModemDialogue.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+
+namespace {
+constexpr int kPollMs = 20;
+}
+
+ModemEmulator::ModemEmulator(std::vector<EmulatedCall> calls, ModemOptions options)
+    : dialogue(std::make_unique<ModemDialogue>(std::move(calls), options))
+    , unevenPieces(options.unevenPieces)
+{
+}
+
+ModemEmulator::~ModemEmulator()
+{
+    Stop();
+}
+
+bool ModemEmulator::Start()
+{
+    if (master >= 0)
+        return true;
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0
+        || fcntl(master, F_SETFL, O_NONBLOCK) != 0) {
+        Stop();
+        return false;
+    }
+    devicePath = name;
+    stopping = false;
+    server = std::thread(&ModemEmulator::Serve, this);
+    return true;
+}
+
+void ModemEmulator::Stop()
+{
+    stopping = true;
+    if (server.joinable())
+        server.join();
+    if (master >= 0)
+        close(master);
+    master = -1;
+}
+
+std::vector<std::string> ModemEmulator::Commands() const
+{
+    std::lock_guard lock(dialogueMutex);
+    return dialogue->Commands();
+}
+
+int ModemEmulator::StoredCallCount() const
+{
+    std::lock_guard lock(dialogueMutex);
+    return dialogue->StoredCallCount();
+}
+
+std::string ModemEmulator::StoredString(int slot) const
+{
+    std::lock_guard lock(dialogueMutex);
+    return dialogue->StoredString(slot);
+}
+
+// Answers whatever arrives until stopped. While no program holds the terminal, the master
+// reports a hang-up; the emulator then waits for the next program.
+void ModemEmulator::Serve()
+{
+    char block[4096];
+    while (!stopping) {
+        pollfd ready { master, POLLIN, 0 };
+        if (poll(&ready, 1, kPollMs) <= 0)
+            continue;
+        const ssize_t count = read(master, block, sizeof block);
+        if (count > 0) {
+            std::string reply;
+            {
+                std::lock_guard lock(dialogueMutex);
+                reply = dialogue->Receive(std::string_view(block, count));
+            }
+            Send(reply);
+        } else if (count < 0 && errno != EAGAIN && errno != EINTR) {
+            {
+                std::lock_guard lock(dialogueMutex);
+                dialogue->HangUp();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+    }
+}
+
+// Writes the reply, in uneven pieces with small gaps when asked to.
+bool ModemEmulator::Send(const std::string& bytes)
+{
+    if (!unevenPieces)
+        return WriteAll(bytes.data(), bytes.size());
+    static thread_local std::minstd_rand random(12345);
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const size_t piece = std::min<size_t>(bytes.size() - sent, 1 + random() % 300);
+        if (!WriteAll(bytes.data() + sent, piece))
+            return false;
+        sent += piece;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    return true;
+}
+
+bool ModemEmulator::WriteAll(const char* bytes, size_t length)
+{
+    size_t sent = 0;
+    while (sent < length && !stopping) {
+        const ssize_t written = write(master, bytes + sent, length - sent);
+        if (written > 0) {
+            sent += written;
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd ready { master, POLLOUT, 0 };
+        if (poll(&ready, 1, kPollMs) > 0 && (ready.revents & POLLHUP))
+            return false;
+    }
+    return sent == length;
+}
