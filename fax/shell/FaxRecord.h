@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 struct FaxRecord {
     int32_t year;
@@ -26,3 +28,22 @@ static_assert(offsetof(FaxRecord, pages) == 28);
 static_assert(offsetof(FaxRecord, unread) == 36);
 static_assert(offsetof(FaxRecord, faxNumber) == 40);
 static_assert(offsetof(FaxRecord, filePath) == 61);
+
+// Stores `text` and its NUL in a text field, zeroing the rest. A text that does not fit
+// is refused (false) and the field is left as it was.
+template <std::size_t N>
+bool SetRecordText(char (&field)[N], std::string_view text)
+{
+    if (text.size() >= N)
+        return false;
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+// The text of a field, up to its NUL or the field's end.
+template <std::size_t N>
+std::string_view RecordText(const char (&field)[N])
+{
+    return std::string_view(field, strnlen(field, N));
+}

@@ -1,0 +1,38 @@
+#include "FaxApp.h"
+
+#include "FaxLog.h"
+#include "MainFrame.h"
+#include "Pause.h"
+#include "Pictures.h"
+#include "StringTable.h"
+
+CFaxApp::CFaxApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    LoadPictures();
+    setApplicationName(LoadResString(IDR_MAINFRAME_TITLE));
+    setApplicationVersion(PELORIN_VERSION);
+    setWindowIcon(QIcon(":/pictures/quenmar.png"));
+}
+
+CFaxApp::~CFaxApp()
+{
+    SetPauseHook(nullptr);
+}
+
+bool CFaxApp::InitInstance()
+{
+    if (instance.AskRunningInstance())
+        return false;
+    instance.Listen([this] {
+        if (frame != nullptr)
+            frame->ComeForward();
+    });
+    PrepareDataFolder();
+    // The modem's fixed pauses keep the window painted, but take no user input.
+    SetPauseHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    frame = std::make_unique<CMainFrame>(faxLog(), document);
+    frame->show();
+    frame->activateWindow();
+    return true;
+}

@@ -1,0 +1,13 @@
+// The separate viewer program `pagora`, which shows and prints fax files.
+#pragma once
+
+#include <QString>
+
+enum class ViewerMode { View, Print };
+
+// `pagora` beside this program, else the first on PATH; "" when there is none.
+QString FindViewer();
+
+// Starts the viewer on `faxPath` (with "/P" before it to print) without waiting for it.
+// The path is passed as one argument, blanks and all. Returns false when it cannot start.
+bool StartViewer(const QString& faxPath, ViewerMode mode);
