@@ -1,13 +1,50 @@
 // The document of the fax program: owns the modem session and runs a download.
 #pragma once
 
+#include "CallValues.h"
 #include "FaxRecord.h"
+#include "ModemSession.h"
 
 #include <functional>
+#include <string>
+
+class CTiffWriter;
 
 class CFaxDoc {
 public:
+    // How the last download ended.
+    enum class Outcome {
+        NoModem,    // no modem answered, or it refused the retrieval mode
+        NoFaxes,    // the modem holds no calls
+        Complete,   // every call stored; the modem was told to delete them unless DeleteFax is 0
+        Incomplete, // the dialogue ended normally, but not everything could be stored
+        Failed,     // the modem answered "ERROR" or fell silent; the download stopped there
+    };
+
     // Downloads every call stored in the modem; recordAdded runs after each call's record
-    // has been appended to the log. Returns 1 on success, 0 on failure.
+    // has been appended to the log. Returns 1 when at least one call was processed, else 0.
     int DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAdded);
+
+    Outcome LastOutcome() const { return outcome; }
+    CModemSession& Session() { return session; }
+
+private:
+    bool DownloadCall(int call, const std::function<void(const FaxRecord&)>& recordAdded);
+    bool ReceiveCall(int call);
+    bool StorePage(ReceivedPage& page, CTiffWriter& writer);
+    bool RecordCall();
+    static bool DeleteFaxEnabled();
+
+    CModemSession session;
+    Outcome outcome = Outcome::NoModem;
+
+    // What the modem reported for the current call; reset at the start of every call.
+    CallInfo callInfo;
+    DcsParams dcsParams;
+    int16_t hangupStatus = 0;
+    uint16_t pageSize = 0;
+    PageStatus pageStatus;
+    int32_t pageCounter = 0;
+    std::string filePath; // the call's fax file; empty until its first page is stored
+    FaxRecord record = {};
 };

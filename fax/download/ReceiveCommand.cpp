@@ -1,6 +1,35 @@
 #include "ReceiveCommand.h"
 
+#include "FaxDoc.h"
+#include "FaxLog.h"
+
+#include <cstdio>
+
+namespace {
+
+// One line per stored call: time stamp, station, hang-up status, pages, duration, file.
+void PrintRecord(const FaxRecord& record)
+{
+    std::printf("%04d-%02d-%02d %02d:%02d:%02d\t%s\t%u\t%d\t%d\t%s\n", record.year, record.month, record.day,
+                record.hour, record.minute, record.second, std::string(RecordText(record.faxNumber)).c_str(),
+                static_cast<unsigned>(record.hangupStatus), record.pages, record.duration,
+                std::string(RecordText(record.filePath)).c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
 int RunReceiveCommand()
 {
-    return 1;
+    PrepareDataFolder();
+    CFaxDoc document;
+    document.DownloadFaxes(PrintRecord);
+    switch (document.LastOutcome()) {
+    case CFaxDoc::Outcome::Complete:
+    case CFaxDoc::Outcome::NoFaxes: return 0;
+    case CFaxDoc::Outcome::NoModem: return 1;
+    case CFaxDoc::Outcome::Incomplete:
+    case CFaxDoc::Outcome::Failed: return 2;
+    }
+    return 2;
 }

@@ -1,0 +1,333 @@
+// The whole download against the modem emulator on pseudo-terminals: the real serial port,
+// session, page reception, TIFF writer and fax log.
+#include "FaxDoc.h"
+#include "FaxLog.h"
+#include "ModemEmulator.h"
+#include "TempFolder.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kNoDevice = "/nonexistent/tty";
+
+std::vector<EmulatedCall> SampleCalls()
+{
+    std::vector<EmulatedCall> calls;
+    std::string error;
+    EXPECT_TRUE(LoadCallManifest(MODEM_SAMPLES_DIR "/calls.txt", calls, error)) << error;
+    return calls;
+}
+
+// The rows of a binary PBM (P4) file, each 216 bytes for 1728 pixels, 1 = black.
+std::vector<std::vector<uint8_t>> PbmRows(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    in >> magic >> width >> height;
+    in.get();
+    std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>((width + 7) / 8));
+    for (auto& row : rows)
+        in.read(reinterpret_cast<char*>(row.data()), row.size());
+    return rows;
+}
+
+struct TiffPage {
+    std::vector<std::vector<uint8_t>> rows; // decoded by libtiff
+    uint32_t length = 0;
+    float yResolution = 0;
+};
+
+// Every page of the file as libtiff decodes it; the last row (the closing EOL sequence counts
+// as one line) is not decoded.
+std::vector<TiffPage> DecodeTiff(const std::string& path)
+{
+    std::vector<TiffPage> pages;
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return pages;
+    do {
+        TiffPage page;
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page.length);
+        TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &page.yResolution);
+        for (uint32_t row = 0; row + 1 < page.length; ++row) {
+            std::vector<uint8_t> line(TIFFScanlineSize(tiff));
+            if (TIFFReadScanline(tiff, line.data(), row) < 0)
+                break;
+            page.rows.push_back(line);
+        }
+        pages.push_back(page);
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return pages;
+}
+
+bool TiffinfoAccepts(const std::string& path)
+{
+    return std::system(("tiffinfo -D '" + path + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+class DownloadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.Path()));
+        PrepareDataFolderIn(program.Path());
+        document.Session().SetReplyTimeout(300);
+    }
+
+    // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
+    void WriteSettings(const std::array<std::string, 4>& ports, const std::string& deleteFax = "")
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Halvane", "Pelorin");
+        for (int port = 0; port < 4; ++port)
+            settings.setValue(QStringLiteral("Ports/COM%1").arg(port + 1), QString::fromStdString(ports[port]));
+        if (!deleteFax.empty())
+            settings.setValue("DeleteFax", QString::fromStdString(deleteFax));
+    }
+
+    int Download()
+    {
+        testing::internal::CaptureStderr();
+        const int result = document.DownloadFaxes([this](const FaxRecord& record) { rowsAdded.push_back(record); });
+        messages = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    bool DataFolderHoldsFaxFiles()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+            if (entry.path().extension() == ".tif")
+                return true;
+        return false;
+    }
+
+    std::vector<FaxRecord> LogRecords()
+    {
+        std::vector<FaxRecord> records(faxLog().GetCount());
+        for (size_t n = 0; n < records.size(); ++n)
+            faxLog().ReadRecord(static_cast<int>(n), &records[n]);
+        return records;
+    }
+
+    TempFolder config;
+    TempFolder program;
+    CFaxDoc document;
+    std::vector<FaxRecord> rowsAdded;
+    std::string messages;
+};
+
+long CountOf(const std::vector<std::string>& commands, const std::string& command)
+{
+    return std::count(commands.begin(), commands.end(), command);
+}
+
+// Whether the modem writes its replies and page data in uneven pieces with small delays.
+class ThreeCallDownload : public DownloadTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
+{
+    ModemOptions options;
+    options.unevenPieces = GetParam();
+    ModemEmulator modem(SampleCalls(), options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    EXPECT_EQ(Download(), 1);
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(rowsAdded.size(), 3u);
+    const struct {
+        int pages;
+        int duration;
+        const char* faxNumber;
+        std::vector<const char*> samples;
+        float yResolution;
+    } expected[] = {{2, 45, "+1 555 0100\"", {"page1", "page2"}, 100},
+                    {0, 12, "+44 20 7946 0000\"", {}, 0},
+                    {1, 30, "Halvane Office Fax01", {"page3-fine"}, 200}};
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call + 1);
+        const FaxRecord& record = records[call];
+        EXPECT_EQ(std::memcmp(&record, &rowsAdded[call], sizeof record), 0);
+        EXPECT_EQ(record.pages, expected[call].pages);
+        EXPECT_EQ(record.duration, expected[call].duration);
+        EXPECT_STREQ(record.faxNumber, expected[call].faxNumber);
+        EXPECT_EQ(record.unread, 1);
+        EXPECT_EQ(record.hangupStatus, 0);
+        const std::string path = record.filePath;
+        if (expected[call].samples.empty()) {
+            EXPECT_EQ(path, ""); // never the file of another call
+            continue;
+        }
+        EXPECT_EQ(path.rfind(dataFolder, 0), 0u);
+        EXPECT_TRUE(TiffinfoAccepts(path));
+        const std::vector<TiffPage> pages = DecodeTiff(path);
+        ASSERT_EQ(pages.size(), expected[call].samples.size());
+        for (size_t page = 0; page < pages.size(); ++page) {
+            const auto pbm = PbmRows(std::string(MODEM_SAMPLES_DIR "/") + expected[call].samples[page] + ".pbm");
+            EXPECT_EQ(pages[page].rows, pbm) << expected[call].samples[page];
+            EXPECT_EQ(pages[page].length, pbm.size() + 1); // the closing EOL sequence counts once
+            EXPECT_EQ(pages[page].yResolution, expected[call].yResolution);
+        }
+    }
+    EXPECT_NE(std::string(records[0].filePath), records[2].filePath);
+
+    const std::vector<std::string> commands = modem.Commands();
+    EXPECT_EQ(CountOf(commands, "AT+PKILL"), 1);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], "AT+PKILL");
+    EXPECT_EQ(commands.back(), "AT+PFAX=0");
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Uneven" : "Whole"; });
+
+TEST_F(DownloadTest, DeleteFaxZeroKeepsTheCallsInTheModem)
+{
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.resize(2);
+    calls[0].pages.resize(1);
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice}, "0");
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    EXPECT_EQ(LogRecords().size(), 2u);
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.Commands().back(), "AT+PFAX=0");
+    EXPECT_EQ(modem.StoredCallCount(), 2);
+}
+
+TEST_F(DownloadTest, ModemOnCom3OnlyIsFound)
+{
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.resize(1);
+    calls[0].pages.resize(1);
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({kNoDevice, kNoDevice, modem.DevicePath(), kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    ASSERT_EQ(LogRecords().size(), 1u);
+    EXPECT_EQ(LogRecords()[0].pages, 1);
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+}
+
+TEST_F(DownloadTest, NoModemOnAnyPortShowsCannotDetectModem)
+{
+    WriteSettings({kNoDevice, kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoModem);
+    EXPECT_NE(messages.find("Cannot detect modem"), std::string::npos);
+    EXPECT_TRUE(LogRecords().empty());
+}
+
+TEST_F(DownloadTest, ErrorToCallCountShowsNoNewFaxesAndLeavesRetrievalMode)
+{
+    ModemOptions options;
+    options.callCountError = true;
+    ModemEmulator modem(SampleCalls(), options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoFaxes);
+    EXPECT_NE(messages.find("No new faxes"), std::string::npos);
+    EXPECT_TRUE(LogRecords().empty());
+    EXPECT_EQ(modem.Commands().back(), "AT+PFAX=0");
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+}
+
+struct ErrorCase {
+    const char* fault;
+    std::vector<std::string> refusedCommands;
+    bool pageStatusError;
+    size_t records;
+    long deletes;
+};
+
+void PrintTo(const ErrorCase& errorCase, std::ostream* out)
+{
+    *out << errorCase.fault;
+}
+
+class DialogueError : public DownloadTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DialogueError, EndsTheDownloadKeepingWhatArrivedAndTheCallsInTheModem)
+{
+    ModemOptions options;
+    options.refusedCommands = GetParam().refusedCommands;
+    options.pageStatusError = GetParam().pageStatusError;
+    ModemEmulator modem(SampleCalls(), options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_FALSE(document.Session().IsOpen());
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), GetParam().records);
+    EXPECT_EQ(rowsAdded.size(), records.size());
+    EXPECT_EQ(DecodeTiff(records[0].filePath).size(), static_cast<size_t>(records[0].pages));
+    const std::vector<std::string> commands = modem.Commands();
+    EXPECT_EQ(CountOf(commands, "AT+PKILL"), GetParam().deletes);
+    EXPECT_EQ(CountOf(commands, "AT+PFAX=0"), 0); // nothing reaches the modem after an ERROR
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, DialogueError,
+    testing::Values(ErrorCase{"ERROR to selecting the second call", {"AT+PCALL=2"}, false, 1, 0},
+                    ErrorCase{"ERROR after the first page's data", {}, true, 1, 0},
+                    ErrorCase{"ERROR to deleting the stored calls", {"AT+PKILL"}, false, 3, 1}));
+
+TEST_F(DownloadTest, ModemSilentMidPageEndsTheDownloadWithinTheTimeLimitAndKeepsTheCalls)
+{
+    ModemOptions options;
+    options.silentAfterPageBytes = 1000;
+    ModemEmulator modem(SampleCalls(), options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    const auto start = std::chrono::steady_clock::now();
+    Download();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    // The fixed pauses of the dialogue take about 5 s; the silence costs only the time limit.
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_FALSE(document.Session().IsOpen());
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+    EXPECT_TRUE(LogRecords().empty());
+    EXPECT_FALSE(DataFolderHoldsFaxFiles());
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// "fax receive" as a user runs it: a copy of the program in a private folder (its data folder
+// goes beside it), the modem emulator on a pseudo-terminal, settings in a private folder.
+#include "ModemEmulator.h"
+#include "TempFolder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct ReceiveCase {
+    const char* fault;
+    bool modemPresent;
+    int exitCode;
+    int outputLines;
+    const char* message;
+};
+
+void PrintTo(const ReceiveCase& receiveCase, std::ostream* out)
+{
+    *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem");
+}
+
+class ReceiveCommand : public testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
+{
+    const ReceiveCase& scenario = GetParam();
+    TempFolder config;
+    TempFolder program;
+    const std::string fax = program.Path() + "/fax";
+    std::filesystem::copy_file(FAX_PROGRAM, fax);
+
+    std::vector<EmulatedCall> calls(1);
+    calls[0].pages.push_back({ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false});
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    {
+        // The program's own settings file below XDG_CONFIG_HOME, written as the program reads it.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.Path()));
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Halvane", "Pelorin");
+        for (int port = 1; port <= 4; ++port)
+            settings.setValue(QStringLiteral("Ports/COM%1").arg(port), "/nonexistent/tty");
+        if (scenario.modemPresent)
+            settings.setValue("Ports/COM2", QString::fromStdString(modem.DevicePath()));
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(fax), {"receive"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString messages = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), scenario.exitCode) << scenario.fault << messages.toStdString();
+    EXPECT_EQ(output.count('\n'), scenario.outputLines) << scenario.fault << output.toStdString();
+    EXPECT_TRUE(messages.contains(scenario.message)) << scenario.fault << messages.toStdString();
+    if (scenario.outputLines > 0) {
+        EXPECT_TRUE(output.contains(QString::fromStdString(program.Path() + "/data/"))) << output.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ReceiveCommand,
+    testing::Values(ReceiveCase{"a download without modem exits 0 or stays silent", false, 1, 0, "Cannot detect modem"},
+                    ReceiveCase{"a stored call is not reported on stdout", true, 0, 1, ""}));
+
+} // namespace
