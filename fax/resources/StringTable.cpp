@@ -7,6 +7,19 @@ namespace {
 const std::map<int, const char*>& table()
 {
     static const std::map<int, const char*> strings = {
+        {IDS_BAD_PASSWORD, "Password must be 3 numeric digits."},
+        {IDS_COMMAS_ILLEGAL, "Commas are illegal."},
+        {IDS_FORWARDING_TOO_LONG, "Total length of characters is over 31."},
+        {IDS_PAGER_ILLEGAL_CHARS, "Pager number contains illegal characters."},
+        {IDS_SETUP_STRING_TOO_LONG, "The length of setup string is over 31."},
+        {IDS_MODEM_IN_USE, "Modem may be in use by other applications."},
+        {IDS_SETUP_COMPLETES, "Modem setup completes."},
+        {IDS_SETUP_FAILS, "Setup fails. Check the modem."},
+        {IDS_BAD_RINGS, "Specify number of rings before answering [1-9]."},
+        {IDS_BAD_START_AFTER, "Specify number of messages to start delivering [1-9]."},
+        {IDS_DETECTING_MODEM_ON, "Detecting modem on COM%d..."},
+        {IDS_SETUP_NO_MODEM, "Cannot detect modem"},
+        {IDS_BAD_PAGER_DELAY, "Specify Pager Delay Time [2-20]."},
         {IDS_CANNOT_DETECT_MODEM, "Cannot detect modem"},
         {IDS_NO_NEW_FAXES, "No new faxes"},
         {IDS_HEADER_DATE_TIME, "Date & Time"},
@@ -16,6 +29,7 @@ const std::map<int, const char*>& table()
         {IDS_HEADER_DURATION, "Duration"},
         {IDS_STATUS_OK, "OK"},
         {IDS_STATUS_ERROR, "Error %d"},
+        {IDS_LOG_NOT_REWRITTEN, "The fax could not be deleted: the fax log could not be rewritten (%s)."},
         {ID_RECEIVE, "Download faxes from modem\nDownload"},
         {ID_VIEW, "View this fax\nView"},
         {ID_DELETE, "Delete this fax\nDelete"},

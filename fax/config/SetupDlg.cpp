@@ -1,0 +1,132 @@
+#include "SetupDlg.h"
+
+#include "DetectDlg.h"
+#include "DialogBuilder.h"
+#include "DialogFields.h"
+#include "FaxForwardDlg.h"
+#include "MessageBox.h"
+#include "ModemSetup.h"
+#include "PagerDlg.h"
+#include "SetupStrings.h"
+#include "StringTable.h"
+#include "WaitCursor.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+constexpr std::size_t MAX_PAGER_STRING = 31;
+}
+
+CSetupDlg::CSetupDlg(ModemSettings& settings, QWidget* parent)
+    : QDialog(parent)
+    , settings(settings)
+{
+    BuildDialog(*this, LoadDialogTemplate(IDD_SETUP));
+    connect(DialogItem<QCheckBox>(*this, IDC_VOICE_NOTIFY), &QCheckBox::toggled, this, &CSetupDlg::EnablePagerFields);
+    for (int id : {IDC_PAGER_NUMBER, IDC_PAGER_DISPLAY})
+        connect(DialogItem<QLineEdit>(*this, id), &QLineEdit::textChanged, this, &CSetupDlg::RefreshPreview);
+    connect(DialogItem<QPushButton>(*this, IDC_ADVANCED), &QPushButton::clicked, this, &CSetupDlg::RunPagerDialog);
+    connect(DialogItem<QPushButton>(*this, IDC_FAX_FORWARDING), &QPushButton::clicked, this,
+            &CSetupDlg::RunFaxForwardDialog);
+}
+
+bool CSetupDlg::Initialise()
+{
+    ResetDialogDefaults(settings);
+    int found;
+    {
+        WaitCursor waitCursor;
+        CDetectDlg detectDlg(parentWidget());
+        found = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
+    }
+    if (found < 0) {
+        ShowMessage(IDS_SETUP_NO_MODEM);
+        return false;
+    }
+    FillFields(found);
+    return true;
+}
+
+void CSetupDlg::FillFields(int portNumber)
+{
+    DialogItem<QLabel>(*this, IDC_PORT)->setText(QStringLiteral("COM%1").arg(portNumber));
+    SetFieldText(*this, IDC_RINGS, std::to_string(settings.rings));
+    SetChecked(*this, IDC_TOLL_SAVER, settings.tollSaver == 1);
+    SetChecked(*this, IDC_REMOTE_RETRIEVAL, settings.remoteRetrieval == 1);
+    SetFieldText(*this, IDC_PASSWORD, settings.password);
+    SetChecked(*this, IDC_VOICE_NOTIFY, settings.voiceNotify == 1);
+    SetFieldText(*this, IDC_PAGER_NUMBER, settings.pagerNumber);
+    SetFieldText(*this, IDC_PAGER_DISPLAY, settings.pagerDisplay);
+    SetFieldText(*this, IDC_START_AFTER, std::to_string(settings.startAfter));
+    EnablePagerFields();
+    RefreshPreview();
+}
+
+void CSetupDlg::EnablePagerFields()
+{
+    EnableItems(*this,
+                {IDC_PAGER_NUMBER_LABEL, IDC_PAGER_NUMBER, IDC_PAGER_DISPLAY_LABEL, IDC_PAGER_DISPLAY,
+                 IDC_START_AFTER_LABEL, IDC_START_AFTER, IDC_MESSAGES_LABEL},
+                IsChecked(*this, IDC_VOICE_NOTIFY));
+}
+
+// Shows the pager string and its length, the length in red when the modem cannot hold it.
+void CSetupDlg::RefreshPreview()
+{
+    const std::string pagerString =
+        ComposePagerString(FieldText(*this, IDC_PAGER_NUMBER), FieldText(*this, IDC_PAGER_DISPLAY), settings);
+    DialogItem<QLabel>(*this, IDC_SETUP_STRING)->setText(QString::fromLatin1(pagerString));
+    auto* length = DialogItem<QLabel>(*this, IDC_SETUP_STRING_LENGTH);
+    length->setText(QString::number(pagerString.size()));
+    QPalette palette = length->palette();
+    palette.setColor(QPalette::WindowText, pagerString.size() > MAX_PAGER_STRING ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    length->setPalette(palette);
+}
+
+void CSetupDlg::RunPagerDialog()
+{
+    CPagerDlg pagerDlg(settings, DialogItem<QLineEdit>(*this, IDC_PAGER_DISPLAY)->text(), this);
+    if (pagerDlg.exec() == QDialog::Accepted)
+        RefreshPreview();
+}
+
+void CSetupDlg::RunFaxForwardDialog()
+{
+    CFaxForwardDlg faxForwardDlg(settings, this);
+    faxForwardDlg.exec();
+}
+
+SetupFields CSetupDlg::TypedFields() const
+{
+    SetupFields fields;
+    fields.rings = FieldText(*this, IDC_RINGS);
+    fields.password = FieldText(*this, IDC_PASSWORD);
+    fields.startAfter = FieldText(*this, IDC_START_AFTER);
+    fields.pagerNumber = FieldText(*this, IDC_PAGER_NUMBER);
+    fields.pagerDisplay = FieldText(*this, IDC_PAGER_DISPLAY);
+    fields.tollSaver = IsChecked(*this, IDC_TOLL_SAVER);
+    fields.remoteRetrieval = IsChecked(*this, IDC_REMOTE_RETRIEVAL);
+    fields.voiceNotify = IsChecked(*this, IDC_VOICE_NOTIFY);
+    return fields;
+}
+
+void CSetupDlg::accept()
+{
+    if (const CheckResult failure = AcceptSetupFields(TypedFields(), settings)) {
+        ReportCheckFailure(*this, *failure);
+        return;
+    }
+    // The pager string goes to the modem as shown, with the number and display as typed.
+    const std::string pagerString = DialogItem<QLabel>(*this, IDC_SETUP_STRING)->text().toLatin1().toStdString();
+    SetupResult result;
+    {
+        WaitCursor waitCursor;
+        result = SendSetup(port, ComposeForwardingString(settings), pagerString, ComposeParameterString(settings));
+    }
+    ShowMessage(SetupResultMessage(result));
+    if (result != SetupResult::NoModem)
+        QDialog::accept();
+}

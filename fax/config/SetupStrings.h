@@ -1,0 +1,33 @@
+// The three strings the modem stores for us, in both directions: composed from ModemSettings
+// for AT&Z1= (fax forwarding), AT&Z2= (pager dial string) and AT&Z3= (parameters), and
+// parsed back from the modem's AT&V listing.
+#pragma once
+
+#include "ModemSettings.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Dial pauses (commas) that stand for the pager delay: one comma per two seconds, rounded up.
+int PauseCommaCount(int pagerDelay);
+
+// The pager dial string from the number and display as typed and the pager values of `settings`.
+std::string ComposePagerString(const std::string& number, const std::string& display,
+                               const ModemSettings& settings);
+
+std::string ComposeForwardingString(const ModemSettings& settings);
+std::string ComposeParameterString(const ModemSettings& settings);
+
+// The stored strings found in the listing so far; a slot the listing did not name stays empty.
+struct ListedSlots {
+    std::optional<std::string> forwarding;
+    std::optional<std::string> pager;
+    std::optional<std::string> parameters;
+};
+
+// Scans the bytes of one read of the listing for the items "1=", "2=" and "3=".
+void ScanListingRead(std::string_view bytes, ListedSlots& slots);
+
+// Takes the listed strings into `settings`; a slot missing or not parsing leaves its values.
+void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings);

@@ -1,0 +1,119 @@
+// "fax config": NAME=VALUE arguments go through the same checks as the dialogs, and the
+// command reads the modem back, prints it, and stores what it was given.
+#include "ConfigCommand.h"
+#include "ModemBench.h"
+#include "SetupCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ModemSettings ReadBackValues()
+{
+    ModemSettings settings;
+    settings.rings = 2;
+    settings.password = "583";
+    settings.startAfter = 1;
+    settings.pagerPrefix = "#";
+    settings.pagerSuffix = "#";
+    settings.pagerDelay = 12;
+    settings.delimiterFirst = 1;
+    settings.pagerDelimiter = "*";
+    return settings;
+}
+
+} // namespace
+
+TEST(ConfigArguments, EachRefusalNamesItsReason)
+{
+    for (const auto& [argument, message] : {
+             std::pair{"ring=3", "Unknown setting: ring"},
+             {"rings", "Unknown setting: rings"},
+             {"tollSaver=2", "tollSaver must be 0 or 1."},
+             {"pagerPrefix=##", "pagerPrefix is too long (at most 1)."},
+             {"pagerDisplay=12345678901234567890", "pagerDisplay is too long (at most 19)."},
+             {"rings=0", "Specify number of rings before answering [1-9]."},
+             {"password=58a", "Password must be 3 numeric digits."},
+             {"pagerNumber=555.1", "Pager number contains illegal characters."},
+             {"pagerDelay=30", "Specify Pager Delay Time [2-20]."},
+             {"localFaxNumber=5,5", "Commas are illegal."},
+         }) {
+        ModemSettings settings = ReadBackValues();
+        std::string pagerString;
+        std::string error;
+        EXPECT_FALSE(ApplySettingArguments({argument}, settings, pagerString, error)) << argument;
+        EXPECT_EQ(error, message) << argument;
+    }
+}
+
+TEST(ConfigArguments, PagerValuesAreCheckedBeforeTheLengthOfThePagerString)
+{
+    ModemSettings settings = ReadBackValues();
+    std::string pagerString;
+    std::string error;
+    ASSERT_TRUE(ApplySettingArguments({"pagerNumber=123456789012345", "pagerDisplay=1234567", "pagerDelay=2"},
+                                      settings, pagerString, error))
+        << error;
+    EXPECT_EQ(pagerString, "123456789012345,#*1234567#,");
+}
+
+TEST(ConfigArguments, ValuesNotNamedKeepWhatWasReadBack)
+{
+    ModemSettings settings = ReadBackValues();
+    std::string pagerString;
+    std::string error;
+    ASSERT_TRUE(
+        ApplySettingArguments({"pagerNumber=9p555", "pagerDisplay=42", "rings=4"}, settings, pagerString, error))
+        << error;
+    EXPECT_EQ(pagerString, "9p555,,,,,,#*42#,") << "as typed, delimiter first as read back";
+    EXPECT_EQ(settings.rings, 4);
+    EXPECT_EQ(settings.password, "583");
+    EXPECT_EQ(settings.pagerNumber, "9P555");
+}
+
+TEST(ConfigArguments, PrintedSettingsReadInAgainUnchanged)
+{
+    const ModemSettings original = ReadBackValues();
+    QStringList lines = QString::fromStdString(FormatSettings(original)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 16);
+    ModemSettings settings = ReadBackValues();
+    std::string pagerString;
+    std::string error;
+    ASSERT_TRUE(ApplySettingArguments(lines, settings, pagerString, error)) << error;
+    EXPECT_EQ(FormatSettings(settings), FormatSettings(original));
+}
+
+TEST(ConfigCommand, PrintsTheModemsConfiguration)
+{
+    ModemOptions options;
+    options.storedStrings = {"5551234,1,5559876", "555,,,,,,#42#,", "321,1,1,4,3,0,0,12,#,#,"};
+    ModemBench bench(ModemOn(2, options));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunConfigCommand({}), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    for (const char* line : {"port=COM2\n", "rings=4\n", "password=321\n", "pagerNumber=555\n", "pagerDisplay=42\n",
+                             "localFaxNumber=5551234\n", "faxForwarding=1\n", "targetFaxNumber=5559876\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << " in " << printed;
+}
+
+TEST(ConfigCommand, StoresTheGivenValuesAndKeepsTheRest)
+{
+    ModemOptions options;
+    options.storedStrings = {"5551234,1,5559876", "555,,,,,,#42#,", "321,1,1,4,3,0,0,12,#,#,"};
+    ModemBench bench(ModemOn(1, options));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunConfigCommand({"rings=6", "pagerNumber=777"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Modem setup completes.\n");
+    EXPECT_EQ(bench.Modem(1)->StoredString(1), "5551234,1,5559876");
+    EXPECT_EQ(bench.Modem(1)->StoredString(2), "777,,,,,,#42#,");
+    EXPECT_EQ(bench.Modem(1)->StoredString(3), "321,1,1,6,3,0,0,12,#,#,");
+}
+
+TEST(ConfigCommand, RefusedValueFailsOnStandardErrorAndSendsNothing)
+{
+    ModemBench bench(ModemOn(1));
+    testing::internal::CaptureStderr();
+    EXPECT_NE(RunConfigCommand({"startAfter=0"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Specify number of messages to start delivering [1-9].\n");
+    EXPECT_TRUE(StoreCommands(*bench.Modem(1)).empty());
+}

@@ -1,0 +1,27 @@
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+ModalAnswerer::ModalAnswerer(std::function<void(QDialog&)> dialogHandler)
+    : dialogHandler(std::move(dialogHandler))
+{
+    connect(&timer, &QTimer::timeout, this, &ModalAnswerer::AnswerActiveModal);
+    timer.start(10);
+}
+
+void ModalAnswerer::AnswerActiveModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        messages.push_back(box->text().toStdString());
+        box->accept();
+        return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (dialog != nullptr && !dialog->property("answered").toBool() && dialogHandler) {
+        dialog->setProperty("answered", true);
+        dialogHandler(*dialog);
+    }
+}

@@ -1,0 +1,204 @@
+// The acceptance checks: each rule gives its own message with the focus on its own field, the
+// checks run in their fixed order, and nothing wrong reaches the settings.
+#include "SetupChecks.h"
+
+#include "Dialogs.h"
+#include "StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+SetupFields ValidSetupFields()
+{
+    SetupFields fields;
+    fields.rings = "2";
+    fields.password = "583";
+    fields.startAfter = "1";
+    fields.pagerNumber = "5551234";
+    fields.pagerDisplay = "42";
+    return fields;
+}
+
+ModemSettings DialogDefaults()
+{
+    ModemSettings settings;
+    settings.pagerDelay = 12;
+    settings.pagerPrefix = "#";
+    settings.pagerSuffix = "#";
+    return settings;
+}
+
+struct SetupCheckCase {
+    const char* name;
+    std::function<void(SetupFields&)> change;
+    int message;
+    int focus;
+};
+
+void PrintTo(const SetupCheckCase& check, std::ostream* out)
+{
+    *out << check.name;
+}
+
+} // namespace
+
+class SetupFieldChecks : public testing::TestWithParam<SetupCheckCase> {};
+
+TEST_P(SetupFieldChecks, RefusesWithItsOwnMessageAndFocus)
+{
+    SetupFields fields = ValidSetupFields();
+    GetParam().change(fields);
+    ModemSettings settings = DialogDefaults();
+    const CheckResult failure = AcceptSetupFields(fields, settings);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_STREQ(LoadResString(failure->message), LoadResString(GetParam().message));
+    EXPECT_EQ(failure->focus, GetParam().focus);
+    EXPECT_TRUE(settings.pagerNumber.empty()) << "nothing past the failing check may be stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRule, SetupFieldChecks,
+    testing::Values(
+        SetupCheckCase{"RingsEmpty", [](SetupFields& f) { f.rings = ""; }, IDS_BAD_RINGS, IDC_RINGS},
+        SetupCheckCase{"RingsZero", [](SetupFields& f) { f.rings = "0"; }, IDS_BAD_RINGS, IDC_RINGS},
+        SetupCheckCase{"RingsNotANumber", [](SetupFields& f) { f.rings = "x"; }, IDS_BAD_RINGS, IDC_RINGS},
+        SetupCheckCase{"RingsNegative", [](SetupFields& f) { f.rings = "-1"; }, IDS_BAD_RINGS, IDC_RINGS},
+        SetupCheckCase{"PasswordTwoDigits", [](SetupFields& f) { f.password = "58"; }, IDS_BAD_PASSWORD, IDC_PASSWORD},
+        SetupCheckCase{"PasswordWithLetter", [](SetupFields& f) { f.password = "5a3"; }, IDS_BAD_PASSWORD,
+                       IDC_PASSWORD},
+        SetupCheckCase{"StartAfterZero", [](SetupFields& f) { f.startAfter = "0"; }, IDS_BAD_START_AFTER,
+                       IDC_START_AFTER},
+        SetupCheckCase{"StartAfterNotANumber", [](SetupFields& f) { f.startAfter = "a"; }, IDS_BAD_START_AFTER,
+                       IDC_START_AFTER},
+        SetupCheckCase{"PagerNumberIllegal", [](SetupFields& f) { f.pagerNumber = "555?1"; },
+                       IDS_PAGER_ILLEGAL_CHARS, IDC_PAGER_NUMBER},
+        SetupCheckCase{"PagerDisplayIllegal", [](SetupFields& f) { f.pagerDisplay = "4.2"; },
+                       IDS_PAGER_ILLEGAL_CHARS, IDC_PAGER_DISPLAY},
+        SetupCheckCase{"PagerStringOf32",
+                       [](SetupFields& f) { f.pagerNumber = "123456789012345", f.pagerDisplay = "12345678"; },
+                       IDS_SETUP_STRING_TOO_LONG, IDC_PAGER_DISPLAY},
+        SetupCheckCase{"RingsCheckedBeforePassword", [](SetupFields& f) { f.rings = "0", f.password = "x"; },
+                       IDS_BAD_RINGS, IDC_RINGS},
+        SetupCheckCase{"NumberCheckedBeforeDisplay", [](SetupFields& f) { f.pagerNumber = "?", f.pagerDisplay = "?"; },
+                       IDS_PAGER_ILLEGAL_CHARS, IDC_PAGER_NUMBER}),
+    [](const testing::TestParamInfo<SetupCheckCase>& info) { return std::string(info.param.name); });
+
+TEST(SetupChecks, PagerStringOfExactly31IsAccepted)
+{
+    SetupFields fields = ValidSetupFields();
+    fields.pagerNumber = "123456789012345"; // 15 + 6 commas + "#" + 7 + "#" + ","
+    fields.pagerDisplay = "1234567";
+    ModemSettings settings = DialogDefaults();
+    EXPECT_FALSE(AcceptSetupFields(fields, settings).has_value());
+}
+
+TEST(SetupChecks, LowerCaseDialLettersPassAndAreStoredUpperCased)
+{
+    SetupFields fields = ValidSetupFields();
+    fields.pagerNumber = "9p555w1";
+    fields.pagerDisplay = "a#b";
+    fields.tollSaver = true;
+    fields.voiceNotify = true;
+    ModemSettings settings = DialogDefaults();
+    ASSERT_FALSE(AcceptSetupFields(fields, settings).has_value());
+    EXPECT_EQ(settings.pagerNumber, "9P555W1");
+    EXPECT_EQ(settings.pagerDisplay, "A#B");
+    EXPECT_EQ(settings.tollSaver, 1);
+    EXPECT_EQ(settings.remoteRetrieval, 0);
+    EXPECT_EQ(settings.voiceNotify, 1);
+}
+
+TEST(SetupChecks, PasswordOfThreeCharactersIsKeptEvenWhenRefused)
+{
+    ModemSettings settings = DialogDefaults();
+    settings.password = "583";
+    SetupFields fields = ValidSetupFields();
+    fields.password = "12";
+    AcceptSetupFields(fields, settings);
+    EXPECT_EQ(settings.password, "583");
+    fields.password = "1x3";
+    AcceptSetupFields(fields, settings);
+    EXPECT_EQ(settings.password, "1x3");
+}
+
+TEST(PagerChecks, DelayOutside2To20IsRefusedAndNothingStored)
+{
+    for (const char* delay : {"1", "21", "", "x", "-5"}) {
+        ModemSettings settings = DialogDefaults();
+        const CheckResult failure = AcceptPagerFields({"*", "*", "**", delay}, settings);
+        ASSERT_TRUE(failure.has_value()) << delay;
+        EXPECT_EQ(failure->message, IDS_BAD_PAGER_DELAY);
+        EXPECT_EQ(failure->focus, IDC_PAGER_DELAY);
+        EXPECT_EQ(settings.pagerPrefix, "#");
+        EXPECT_EQ(settings.pagerDelay, 12);
+    }
+}
+
+TEST(PagerChecks, AcceptedValuesAreStoredAndDisplayGoesFirst)
+{
+    for (const char* delay : {"2", "20"}) {
+        ModemSettings settings = DialogDefaults();
+        settings.delimiterFirst = 1;
+        ASSERT_FALSE(AcceptPagerFields({"*", "", "-*-", delay}, settings).has_value()) << delay;
+        EXPECT_EQ(settings.pagerDelay, std::stoi(delay));
+        EXPECT_EQ(settings.pagerPrefix, "*");
+        EXPECT_EQ(settings.pagerSuffix, "");
+        EXPECT_EQ(settings.pagerDelimiter, "-*-");
+        EXPECT_EQ(settings.delimiterFirst, 0);
+    }
+}
+
+TEST(PagerChecks, CommaThatWouldSplitTheStoredParametersIsRefused)
+{
+    for (const auto& [fields, focus] : {std::pair{PagerFields{",", "#", "", "12"}, IDC_PAGER_PREFIX},
+                                        {PagerFields{"#", ",", "", "12"}, IDC_PAGER_SUFFIX},
+                                        {PagerFields{"#", "#", "*,*", "12"}, IDC_PAGER_DELIMITER}}) {
+        ModemSettings settings = DialogDefaults();
+        const CheckResult failure = AcceptPagerFields(fields, settings);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, IDS_COMMAS_ILLEGAL);
+        EXPECT_EQ(failure->focus, focus);
+    }
+}
+
+TEST(ForwardingChecks, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
+{
+    struct Case {
+        std::string local;
+        std::string target;
+        std::optional<int> message;
+    };
+    for (const Case& c : {Case{"555,1234", "", IDS_COMMAS_ILLEGAL},
+                          Case{std::string(15, '1'), std::string(14, '2'), IDS_FORWARDING_TOO_LONG},
+                          Case{std::string(15, '1'), std::string(13, '2'), std::nullopt},
+                          Case{"5551234", "555,9876", std::nullopt}}) {
+        ModemSettings settings;
+        const CheckResult failure = AcceptForwardingFields({c.local, c.target, true}, settings);
+        EXPECT_EQ(failure.has_value(), c.message.has_value()) << c.local << " " << c.target;
+        if (failure) {
+            EXPECT_EQ(failure->message, *c.message);
+            EXPECT_EQ(failure->focus, IDC_LOCAL_FAX_NUMBER);
+            EXPECT_EQ(settings.faxForwarding, 0);
+        } else {
+            EXPECT_EQ(settings.localFaxNumber, c.local);
+            EXPECT_EQ(settings.targetFaxNumber, c.target);
+            EXPECT_EQ(settings.faxForwarding, 1);
+        }
+    }
+}
+
+TEST(FieldNumbers, EmptyCountsAsZeroAndAnyOtherTextFails)
+{
+    for (const auto& [text, ok, value] : {std::tuple{"", true, 0}, {"7", true, 7}, {"-3", true, -3}, {"12", true, 12},
+                                          {"3a", false, 0}, {" 3", false, 0}, {"a", false, 0},
+                                          {"99999999999", false, 0}}) {
+        int number = -99;
+        EXPECT_EQ(ReadFieldNumber(text, number), ok) << text;
+        if (ok) {
+            EXPECT_EQ(number, value) << text;
+        }
+    }
+}
