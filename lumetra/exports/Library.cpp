@@ -1,2 +1,25 @@
-// Start-up and shut-down of the library.
+// Start-up and shut-down of the library, run when it is loaded and unloaded.
+#include "access/ImageTable.h"
+#include "access/SpillFile.h"
+#include "access/StripCache.h"
 #include "lumetra.h"
+
+namespace {
+
+// Nothing is allocated at load: the image table, the cache and the spill file appear on
+// first use.
+__attribute__((constructor)) void StartLibrary()
+{
+}
+
+// Nothing of the library can be used once it is unloaded, so unloading closes the images the
+// caller left open and frees everything: no memory and no spill file outlive it.
+__attribute__((destructor)) void StopLibrary()
+{
+    CloseAllImages();
+    TearDownCache();
+    FreeImageTable();
+    FreeSpillBlockMap();
+}
+
+}

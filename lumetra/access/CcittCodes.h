@@ -1,0 +1,60 @@
+// The code words of ITU-T T.4 (terminating, makeup and extended makeup codes for both
+// colours, the two-dimensional mode codes, EOL), declared once for decoding and encoding,
+// and the lookup tables the decoder builds from them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// One run-length code word: `bits` is the code in transmission order, as '0' and '1'.
+struct RunCode
+{
+    uint16_t run;
+    const char* bits;
+};
+
+std::span<const RunCode> WhiteRunCodes(); // terminating 0..63 and makeup 64..1728
+std::span<const RunCode> BlackRunCodes(); // terminating 0..63 and makeup 64..1728
+std::span<const RunCode> ExtendedMakeupCodes(); // 1792..2560, shared by both colours
+
+enum class CodeKind : uint8_t
+{
+    Invalid,
+    Terminating, // ends a run
+    Makeup,      // adds to a run; a terminating code follows
+    EndOfRow,    // at least eight (runs) or six (modes) 0 bits: EOL or fill
+    Pass,        // the two-dimensional modes
+    Horizontal,
+    Vertical,
+};
+
+// One two-dimensional mode code word.
+struct ModeCode
+{
+    CodeKind mode;  // Pass, Horizontal or Vertical
+    int8_t offset;  // a1 - b1 for vertical modes
+    const char* bits;
+};
+
+std::span<const ModeCode> TwoDimensionalModeCodes();
+
+constexpr const char* EOL_CODE = "000000000001";
+
+// Lookup tables indexed by the next bits of the coded data, the first bit in the least
+// significant place. A run table covers 12 bits (white) or 13 bits (black), the longest
+// code of each colour; the mode table covers 7 bits.
+
+struct CodeEntry
+{
+    CodeKind kind;
+    uint8_t length; // bits of the code
+    int16_t value;  // run length, or a1 - b1 for vertical modes
+};
+
+constexpr int WHITE_TABLE_BITS = 12;
+constexpr int BLACK_TABLE_BITS = 13;
+constexpr int MODE_TABLE_BITS = 7;
+
+const CodeEntry* WhiteRunTable();
+const CodeEntry* BlackRunTable();
+const CodeEntry* ModeTable();

@@ -1,0 +1,402 @@
+// Table-driven CCITT T.4 row decoder.
+#include "CcittDecoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "CcittCodes.h"
+
+namespace {
+
+constexpr size_t EOL_SEARCH_LIMIT = 2048;
+constexpr uint32_t EOL_BITS = 0x800;          // eleven 0 bits, then a 1
+constexpr uint32_t EOL_TAG1_BITS = 0x1800;    // EOL followed by a tag bit 1
+
+// Reads coded bits, least significant bit of each byte first, never at or beyond `end`.
+// Bits past the end read as 0; consuming them fails.
+class BitReader
+{
+public:
+    BitReader(const uint8_t* base, const uint8_t* end, size_t bitPosition)
+        : base(base), next(base + bitPosition / 8), end(end)
+    {
+        Refill();
+        Skip(unsigned(bitPosition % 8));
+    }
+
+    uint32_t Peek()
+    {
+        if (count < 32) {
+            Refill();
+        }
+        return uint32_t(bits);
+    }
+
+    bool Skip(unsigned length)
+    {
+        if (length > count) {
+            return false;
+        }
+        bits >>= length;
+        count -= length;
+        return true;
+    }
+
+    unsigned Available() const { return count; }
+    size_t Position() const { return size_t(next - base) * 8 - count; }
+
+private:
+    void Refill()
+    {
+        if (end - next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, next, 8);
+            if constexpr (std::endian::native == std::endian::big) {
+                word = __builtin_bswap64(word);
+            }
+            bits |= word << count;
+            const unsigned taken = (63 - count) / 8;
+            next += taken;
+            count += taken * 8;
+            return;
+        }
+        while (count <= 56 && next < end) {
+            bits |= uint64_t(*next++) << count;
+            count += 8;
+        }
+    }
+
+    const uint8_t* base;
+    const uint8_t* next;
+    const uint8_t* end;
+    uint64_t bits = 0;
+    unsigned count = 0;
+};
+
+// Bit position just after the final 1 bit of the first EOL at or after `startBit` within
+// `limit` bytes, or -1. Bits before `startBit` in its byte count as 1.
+ptrdiff_t FindEol(const uint8_t* base, const uint8_t* end, size_t startBit, size_t limit)
+{
+    size_t index = startBit / 8;
+    const size_t available = size_t(end - base);
+    const size_t stop = std::min(available, index + limit);
+    unsigned zeros = 0;
+    unsigned mask = (1u << (startBit % 8)) - 1;
+    for (; index < stop; ++index) {
+        const unsigned byte = base[index] | mask;
+        mask = 0;
+        if (byte == 0) {
+            zeros += 8;
+            continue;
+        }
+        const unsigned leading = unsigned(std::countr_zero(byte));
+        if (zeros + leading >= 11) {
+            return ptrdiff_t(index * 8 + leading + 1);
+        }
+        zeros = unsigned(std::countl_zero(uint8_t(byte)));
+    }
+    return -1;
+}
+
+// Sets pixels [from, to) of a row to 1.
+void SetBits(uint8_t* row, int32_t from, int32_t to)
+{
+    if (from >= to) {
+        return;
+    }
+    const int32_t first = from >> 3;
+    const int32_t last = (to - 1) >> 3;
+    const uint8_t firstMask = uint8_t(0xFF >> (from & 7));
+    const uint8_t lastMask = uint8_t(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        row[first] |= firstMask & lastMask;
+        return;
+    }
+    row[first] |= firstMask;
+    std::memset(row + first + 1, 0xFF, size_t(last - first - 1));
+    row[last] |= lastMask;
+}
+
+int PixelAt(const uint8_t* row, int32_t x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+class RowDecoder
+{
+public:
+    RowDecoder(BitReader& reader, int32_t width, uint8_t* current)
+        : reader(reader), width(width), current(current), white(WhiteRunTable()), black(BlackRunTable())
+    {
+    }
+
+    // Makeup codes and one terminating code of the given colour; -1 on a bad code or a
+    // run past `room` pixels.
+    int32_t Run(int colour, int32_t room)
+    {
+        int32_t run = 0;
+        for (;;) {
+            const uint32_t next = reader.Peek();
+            const CodeEntry& entry =
+                colour ? black[next & ((1u << BLACK_TABLE_BITS) - 1)] : white[next & ((1u << WHITE_TABLE_BITS) - 1)];
+            if (entry.kind != CodeKind::Terminating && entry.kind != CodeKind::Makeup) {
+                return -1;
+            }
+            if (!reader.Skip(entry.length)) {
+                return -1;
+            }
+            run += entry.value;
+            if (run > room) {
+                return -1;
+            }
+            if (entry.kind == CodeKind::Terminating) {
+                return run;
+            }
+        }
+    }
+
+    bool OneDimensional()
+    {
+        int32_t a0 = 0;
+        int colour = 0;
+        while (a0 < width) {
+            const int32_t run = Run(colour, width - a0);
+            if (run < 0) {
+                return false;
+            }
+            if (colour) {
+                SetBits(current, a0, a0 + run);
+            }
+            a0 += run;
+            colour ^= 1;
+        }
+        return true;
+    }
+
+    bool TwoDimensional(const uint8_t* reference)
+    {
+        const CodeEntry* modes = ModeTable();
+        int32_t a0 = -1;
+        int colour = 0;
+        while (a0 < width) {
+            const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
+            if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow || !reader.Skip(entry.length)) {
+                return false;
+            }
+            const int32_t start = std::max(a0, 0);
+            if (entry.kind == CodeKind::Pass) {
+                int32_t b1 = 0;
+                int32_t b2 = 0;
+                FindB1B2(reference, a0, colour, width, b1, b2);
+                if (colour) {
+                    SetBits(current, start, b2);
+                }
+                a0 = b2;
+            } else if (entry.kind == CodeKind::Horizontal) {
+                const int32_t first = Run(colour, width - start);
+                if (first < 0) {
+                    return false;
+                }
+                const int32_t second = Run(colour ^ 1, width - start - first);
+                if (second < 0) {
+                    return false;
+                }
+                if (colour) {
+                    SetBits(current, start, start + first);
+                } else {
+                    SetBits(current, start + first, start + first + second);
+                }
+                a0 = start + first + second;
+            } else {
+                const int32_t a1 = FindB1(reference, a0, colour, width) + entry.value;
+                if (a1 < start || a1 > width) {
+                    return false;
+                }
+                if (colour) {
+                    SetBits(current, start, a1);
+                }
+                a0 = a1;
+                colour ^= 1;
+            }
+        }
+        return true;
+    }
+
+private:
+    BitReader& reader;
+    int32_t width;
+    uint8_t* current;
+    const CodeEntry* white;
+    const CodeEntry* black;
+};
+
+void StorePosition(CcittInput& input, const uint8_t* base, size_t bitPosition)
+{
+    input.position = base + bitPosition / 8;
+    if (input.bitState) {
+        input.bitState[0] = uint8_t(bitPosition % 8);
+        input.bitState[1] = 0;
+    }
+}
+
+// Counts codes of `length` bits equal to `pattern` that follow each other.
+int16_t CountRepeats(BitReader& reader, uint32_t pattern, unsigned length)
+{
+    int16_t count = 0;
+    const uint32_t mask = (1u << length) - 1;
+    while (count < 0x7FFE && reader.Available() >= length && (reader.Peek() & mask) == pattern) {
+        reader.Skip(length);
+        ++count;
+    }
+    return count;
+}
+
+int16_t DecodeUncompressed(uint16_t width, CcittInput& input, uint8_t* current)
+{
+    const size_t rowBytes = (size_t(width) + 7) / 8;
+    const size_t available = size_t(input.end - input.position);
+    const size_t copied = std::min(rowBytes, available);
+    std::memcpy(current, input.position, copied);
+    std::memset(current + copied, 0, rowBytes - copied);
+    input.position += copied;
+    return 1;
+}
+
+} // namespace
+
+uint8_t CcittModeForCompression(int32_t compression)
+{
+    static constexpr uint8_t MODES[] = {CCITT_UNCOMPRESSED, CCITT_MH, CCITT_T4_1D, CCITT_T4_2D};
+    return compression >= 0 && compression < 4 ? MODES[compression] : uint8_t(CCITT_UNCOMPRESSED);
+}
+
+int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference)
+{
+    if (input.position >= input.end && mode != CCITT_UNCOMPRESSED) {
+        return 0;
+    }
+    if (mode == CCITT_UNCOMPRESSED) {
+        return DecodeUncompressed(width, input, current);
+    }
+    std::memset(current, 0, (size_t(width) + 7) / 8);
+    const uint8_t* base = input.position;
+    const size_t startBit = input.bitState ? (input.bitState[0] & 7) : 0;
+
+    size_t rowStart = startBit;
+    bool twoDimensional = false;
+    if (mode & 4) {
+        size_t searchFrom = startBit;
+        for (;;) {
+            const ptrdiff_t afterEol = FindEol(base, input.end, searchFrom, EOL_SEARCH_LIMIT);
+            if (afterEol < 0) {
+                return 0;
+            }
+            BitReader reader(base, input.end, size_t(afterEol));
+            unsigned tagBits = 0;
+            if (mode == CCITT_T4_2D) {
+                tagBits = 1;
+                twoDimensional = (reader.Peek() & 1) == 0;
+                if (twoDimensional || !reader.Skip(1)) {
+                    rowStart = size_t(afterEol) + tagBits;
+                    break;
+                }
+            }
+            if ((reader.Peek() & 0xFF) != 0) {
+                rowStart = size_t(afterEol) + tagBits;
+                break;
+            }
+            const int16_t repeats = tagBits ? CountRepeats(reader, EOL_TAG1_BITS, 13) : CountRepeats(reader, EOL_BITS, 12);
+            if (repeats > 0) {
+                StorePosition(input, base, reader.Position());
+                return int16_t(repeats + 1);
+            }
+            searchFrom = size_t(afterEol) + tagBits; // the 0 bits were fill
+        }
+    }
+
+    BitReader reader(base, input.end, rowStart);
+    RowDecoder decoder(reader, width, current);
+    const bool decoded = twoDimensional ? decoder.TwoDimensional(reference) : decoder.OneDimensional();
+    if (!decoded) {
+        std::memset(current, 0, (size_t(width) + 7) / 8);
+        StorePosition(input, base, rowStart);
+        return 0;
+    }
+    size_t end = reader.Position();
+    if (mode == CCITT_MH) {
+        end = (end + 7) & ~size_t(7);
+    }
+    StorePosition(input, base, end);
+    return 1;
+}
+
+int16_t ResynchroniseCcitt(uint8_t mode, uint16_t limit, CcittInput& input)
+{
+    if (mode & 4) {
+        const ptrdiff_t afterEol = FindEol(input.position, input.end, 0, limit);
+        if (afterEol < 0) {
+            return 0;
+        }
+        StorePosition(input, input.position, size_t(afterEol) - 12);
+        return 1;
+    }
+    if (mode == CCITT_MH && input.bitState && input.bitState[0] != 0) {
+        StorePosition(input, input.position, 8);
+    }
+    return 1;
+}
+
+int32_t FindColour(const uint8_t* row, int32_t from, int colour, int32_t width)
+{
+    if (from >= width) {
+        return width;
+    }
+    const int32_t rowBytes = (width + 7) / 8;
+    const uint8_t flip = colour ? 0x00 : 0xFF;
+    int32_t index = from >> 3;
+    const unsigned head = unsigned(row[index] ^ flip) & (0xFFu >> (from & 7));
+    if (head) {
+        return std::min(index * 8 + std::countl_zero(uint8_t(head)), width);
+    }
+    ++index;
+    const uint64_t flipWord = colour ? 0 : ~uint64_t(0);
+    for (; index + 8 <= rowBytes; index += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + index, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        word ^= flipWord;
+        if (word) {
+            return std::min(index * 8 + std::countl_zero(word), width);
+        }
+    }
+    for (; index < rowBytes; ++index) {
+        const uint8_t byte = uint8_t(row[index] ^ flip);
+        if (byte) {
+            return std::min(index * 8 + std::countl_zero(byte), width);
+        }
+    }
+    return width;
+}
+
+int32_t FindB1(const uint8_t* reference, int32_t a0, int colour, int32_t width)
+{
+    if (a0 >= width) {
+        return width;
+    }
+    const int here = a0 < 0 ? 0 : PixelAt(reference, a0);
+    const int32_t change = FindColour(reference, a0 + 1, here ^ 1, width);
+    if (here == colour || change >= width) {
+        return change;
+    }
+    return FindColour(reference, change + 1, here, width);
+}
+
+void FindB1B2(const uint8_t* reference, int32_t a0, int colour, int32_t width, int32_t& b1, int32_t& b2)
+{
+    b1 = FindB1(reference, a0, colour, width);
+    b2 = b1 >= width ? width : FindColour(reference, b1 + 1, colour, width);
+}

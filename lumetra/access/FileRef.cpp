@@ -1,0 +1,62 @@
+// Reading a file named by a FileRef.
+#include "FileRef.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileReader::FileReader(FileRef file)
+{
+    if (IsPathRef(file)) {
+        descriptor = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC);
+        ownsDescriptor = descriptor >= 0;
+    } else {
+        descriptor = int(file & 0xFFFF);
+    }
+}
+
+FileReader::~FileReader()
+{
+    if (ownsDescriptor)
+        ::close(descriptor);
+}
+
+int64_t FileReader::Seek(int64_t offset)
+{
+    if (!IsOpen() || offset < 0)
+        return -1;
+    return ::lseek(descriptor, offset, SEEK_SET);
+}
+
+int32_t FileReader::Read(void* buffer, int32_t length)
+{
+    if (!IsOpen() || length < 0)
+        return -1;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t got = ::read(descriptor, bytes + done, size_t(length - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
+bool FileReader::ReadAt(int64_t offset, void* buffer, int32_t length)
+{
+    return Seek(offset) == offset && Read(buffer, length) == length;
+}
+
+int64_t FileReader::Length() const
+{
+    struct stat status;
+    if (!IsOpen() || ::fstat(descriptor, &status) != 0)
+        return -1;
+    return status.st_size;
+}

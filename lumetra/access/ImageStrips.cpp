@@ -1,0 +1,127 @@
+// The strip exports: locking the strips of an image into cache blocks, with read-ahead and
+// growth of growable images.
+#include <algorithm>
+
+#include "CacheEntries.h"
+#include "ImageTable.h"
+#include "SpillFile.h"
+#include "StripCache.h"
+#include "lumetra.h"
+
+namespace {
+
+bool StripArgumentsValid(int32_t handle, int32_t strip, int32_t plane)
+{
+    return handle > 0 && strip >= 0 && plane >= 0 && CacheIsSetUp();
+}
+
+// Brings the strip into a cache block and locks it, reading ahead the strips that follow it
+// (plane by plane, then strip by strip) into the other free blocks. Returns the strip's
+// address, or nullptr when no block is free.
+uint8_t* FillStrip(ImageRecord& image, int32_t strip, int32_t plane)
+{
+    int32_t planes = image.metric.planes;
+    int32_t first = StripIndex(image, strip, plane);
+    int32_t end = std::min<int64_t>(int64_t(image.metric.stripCount) * planes, image.stripMapSize);
+    int32_t last = first;
+    if (!(image.flags & IMG_NO_READAHEAD))
+        last = first + std::min(end - first, FreeCacheBlocks()) - 1;
+    for (int32_t index = first; index <= last; ++index) {
+        int32_t held = FindCacheEntry(image.handle, index / planes, index % planes, ANY_STATE);
+        if (held >= 0)
+            StampCacheEntry(held);
+    }
+    uint8_t* asked = nullptr;
+    for (int32_t index = first; index <= last; ++index) {
+        if (FindCacheEntry(image.handle, index / planes, index % planes, ANY_STATE) >= 0)
+            continue;
+        int32_t victim = ChooseVictim();
+        if (victim < 0)
+            break;
+        uint8_t* memory = LockCacheBlock(victim);
+        if (!(image.flags & IMG_FRESH))
+            ReadSpillBlock(memory, image.stripMap[index]);
+        CacheEntry& entry = CacheEntryAt(victim);
+        entry.owner = image.handle;
+        entry.strip = index / planes;
+        entry.plane = index % planes;
+        if (index == first)
+            asked = memory;
+        else
+            ReleaseCacheBlock(victim);
+    }
+    return asked;
+}
+
+}
+
+intptr_t LIBLockImageStrip(int32_t handle, int32_t strip, int32_t plane)
+{
+    ImageRecord* image = StripArgumentsValid(handle, strip, plane) ? FindImage(handle) : nullptr;
+    if (!image || plane >= image->metric.planes)
+        return LIB_ERR_ARGUMENT;
+    int32_t held = FindCacheEntry(handle, strip, plane, ANY_STATE);
+    if (held >= 0)
+        return reinterpret_cast<intptr_t>(LockCacheBlock(held));
+    bool growing = strip >= image->metric.stripCount;
+    if (growing) {
+        if (!(image->flags & IMG_GROWABLE) || GrowImageStrips(*image, strip + 1) < 0)
+            return LIB_ERR_ARGUMENT;
+        image->flags |= IMG_FRESH;
+    }
+    if (StripIndex(*image, strip, plane) < 0)
+        return LIB_ERR_ARGUMENT;
+    uint8_t* memory = FillStrip(*image, strip, plane);
+    if (growing)
+        image->flags &= uint16_t(~IMG_FRESH);
+    return reinterpret_cast<intptr_t>(memory);
+}
+
+int32_t LIBUnlockImageStrip(int32_t handle, int32_t strip, int32_t plane)
+{
+    if (!StripArgumentsValid(handle, strip, plane))
+        return LIB_ERR_ARGUMENT;
+    int32_t locked = FindCacheEntry(handle, strip, plane, CE_LOCKED);
+    return locked < 0 ? LIB_ERR_ARGUMENT : UnlockCacheBlock(locked);
+}
+
+int32_t LIBLoadImageStrip(int32_t handle, int32_t strip, int32_t plane)
+{
+    intptr_t memory = LIBLockImageStrip(handle, strip, plane);
+    if (memory == 0 || memory == LIB_ERR_ARGUMENT)
+        return LIB_ERR_ARGUMENT;
+    return LIBUnlockImageStrip(handle, strip, plane);
+}
+
+int32_t LIBUnloadImageStrip(int32_t handle, int32_t strip, int32_t plane)
+{
+    if (!StripArgumentsValid(handle, strip, plane))
+        return LIB_ERR_ARGUMENT;
+    int32_t inUse = FindCacheEntry(handle, strip, plane, CE_IN_USE);
+    if (inUse < 0)
+        return LIB_ERR_ARGUMENT;
+    ReleaseCacheBlock(inUse);
+    return 1;
+}
+
+int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int32_t plane)
+{
+    if (!StripArgumentsValid(handle, strip, plane))
+        return LIB_ERR_ARGUMENT;
+    int32_t held = FindCacheEntry(handle, strip, plane, ANY_STATE);
+    if (held < 0)
+        return LIB_ERR_ARGUMENT;
+    CacheEntryAt(held).state |= CE_DIRTY;
+    return 1;
+}
+
+int32_t LIBFlushContaminatedImage(int32_t handle)
+{
+    for (int32_t i = 0; i < ActiveCacheEntries(); ++i) {
+        const CacheEntry& entry = CacheEntryAt(i);
+        bool ofImage = handle == 0 ? entry.owner > 0 : entry.owner == handle;
+        if (ofImage && (entry.state & CE_DIRTY))
+            WriteBackCacheBlock(i);
+    }
+    return 1;
+}

@@ -1,0 +1,35 @@
+// The table of open images: one record per image handle, with its metric and strip map.
+#pragma once
+
+#include <cstdint>
+
+#include "lumetra.h"
+
+struct ImageRecord
+{
+    int32_t handle;        // slot index + 1; 0 marks a free slot
+    uint16_t flags;        // IMG_ flags
+    PictureMetric metric;
+    uint32_t* stripMap;    // spill block of every strip: index strip * planes + plane
+    int32_t stripMapSize;  // entries in stripMap
+};
+
+// Takes the first free slot from the hint onward, or appends one; returns the handle or
+// LIB_ERR_MEMORY.
+int32_t AllocateImageHandle(uint16_t flags);
+// The record of an open image, or nullptr for a handle that names none.
+ImageRecord* FindImage(int32_t handle);
+// Allocates a handle with a strip map of stripCount * planes entries and the given metric;
+// returns the handle or a negative code (no slot stays taken on failure).
+int32_t MakeImage(uint16_t flags, const PictureMetric& metric);
+// Adds strips to a growable image up to `strips` per plane; returns 1 or LIB_ERR_MEMORY.
+int32_t GrowImageStrips(ImageRecord& image, int32_t strips);
+// Number of open images.
+int32_t OpenImageCount();
+// Closes every open image (the last close tears the cache down).
+void CloseAllImages();
+// Frees the table itself; only while no image is open.
+void FreeImageTable();
+
+// Linear index of a strip in its image's strip map, or -1 when the image has no such strip.
+int32_t StripIndex(const ImageRecord& image, int32_t strip, int32_t plane);

@@ -1,0 +1,38 @@
+// Reading the header of one page of a PCX, DCX or TIFF file (or recognising a WAVE file)
+// into a PictureMetric, and the read state that tells the strip loader where the page's
+// encoded data lies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lumetra.h"
+
+// A run of a page's encoded bytes in the file: [start, end).
+struct DataSegment
+{
+    uint32_t start;
+    uint32_t end;
+};
+
+// Where the page read last by LIBGetPictureMetric keeps its encoded data. Overwritten by
+// every call; the loader run by LIBOpenImage right afterwards decodes from exactly here.
+struct PageReadState
+{
+    // The data of every plane, in order: one list when the planes of a row follow each other
+    // (or there is one plane), else one list per plane. A TIFF strip is one segment.
+    std::vector<std::vector<DataSegment>> planeData;
+    bool reverseBits = false; // every data byte is bit-reversed before decoding
+};
+
+PageReadState& CurrentPageReadState();
+
+// Resolution of the display in dots per inch, used to correct screen-sized PCX resolutions.
+// The library draws on no display of its own, so it is the fixed value 67.
+struct DisplayResolution
+{
+    int32_t xDpi;
+    int32_t yDpi;
+};
+
+DisplayResolution GetDisplayResolution();

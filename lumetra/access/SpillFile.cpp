@@ -1,0 +1,160 @@
+// The spill file and its block map.
+#include "SpillFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "lumetra.h"
+
+namespace {
+
+constexpr uint16_t BLOCK_OWNED = 1;
+
+struct SpillFile
+{
+    int descriptor = -1;
+    std::string path;
+};
+
+struct SpillBlockMap
+{
+    uint16_t* bits = nullptr;  // one entry per block handed out so far; bit 0 = owned
+    int32_t count = 0;
+    int32_t freeHint = 0;      // no free block lies below it
+};
+
+SpillFile spill;
+SpillBlockMap blockMap;
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+int64_t BlockOffset(uint32_t blockNumber)
+{
+    return int64_t(blockNumber) * STRIP_BLOCK_SIZE;
+}
+
+int32_t FindFreeSpillBlock()
+{
+    for (int32_t block = blockMap.freeHint; block < blockMap.count; ++block)
+        if (!(blockMap.bits[block] & BLOCK_OWNED))
+            return block;
+    return -1;
+}
+
+bool GrowSpillBlockMap(int32_t more)
+{
+    if (more > INT32_MAX - blockMap.count)
+        return false;
+    int32_t count = blockMap.count + more;
+    auto* bits = static_cast<uint16_t*>(std::realloc(blockMap.bits, size_t(count) * sizeof(uint16_t)));
+    if (!bits)
+        return false;
+    std::memset(bits + blockMap.count, 0, size_t(more) * sizeof(uint16_t));
+    blockMap.bits = bits;
+    blockMap.count = count;
+    return true;
+}
+
+}
+
+bool CreateSpillFile()
+{
+    DeleteSpillFile();
+    std::string path = TemporaryFolder() + "/ZQXXXXXX";
+    int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    spill.descriptor = descriptor;
+    spill.path = path;
+    return true;
+}
+
+void DeleteSpillFile()
+{
+    if (!SpillFileIsOpen())
+        return;
+    ::close(spill.descriptor);
+    ::unlink(spill.path.c_str());
+    spill = SpillFile();
+}
+
+bool SpillFileIsOpen()
+{
+    return spill.descriptor >= 0;
+}
+
+int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber)
+{
+    if (!SpillFileIsOpen())
+        return -1;
+    int32_t done = 0;
+    while (done < STRIP_BLOCK_SIZE) {
+        ssize_t got = ::pread(spill.descriptor, block + done, size_t(STRIP_BLOCK_SIZE - done),
+                              BlockOffset(blockNumber) + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += int32_t(got);
+    }
+    std::memset(block + done, 0, size_t(STRIP_BLOCK_SIZE - done));
+    return done;
+}
+
+int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
+{
+    if (!SpillFileIsOpen())
+        return -1;
+    int32_t done = 0;
+    while (done < STRIP_BLOCK_SIZE) {
+        ssize_t put = ::pwrite(spill.descriptor, block + done, size_t(STRIP_BLOCK_SIZE - done),
+                               BlockOffset(blockNumber) + done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += int32_t(put);
+    }
+    return done;
+}
+
+int32_t ClaimSpillBlocks(uint32_t* entries, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t block = FindFreeSpillBlock();
+        if (block < 0 && GrowSpillBlockMap(count - i))
+            block = FindFreeSpillBlock();
+        if (block < 0) {
+            for (int32_t given = 0; given < i; ++given)
+                ReleaseSpillBlock(entries[given]);
+            return LIB_ERR_MEMORY;
+        }
+        blockMap.bits[block] |= BLOCK_OWNED;
+        blockMap.freeHint = block;
+        entries[i] = uint32_t(block);
+    }
+    return 1;
+}
+
+void ReleaseSpillBlock(uint32_t blockNumber)
+{
+    if (blockNumber >= uint32_t(blockMap.count))
+        return;
+    blockMap.bits[blockNumber] &= uint16_t(~BLOCK_OWNED);
+    if (int32_t(blockNumber) < blockMap.freeHint)
+        blockMap.freeHint = int32_t(blockNumber);
+}
+
+void FreeSpillBlockMap()
+{
+    std::free(blockMap.bits);
+    blockMap = SpillBlockMap();
+}

@@ -1,0 +1,357 @@
+// The strip cache: the pool of blocks, their entries, eviction, and the cache exports.
+#include "StripCache.h"
+
+#include <cstdlib>
+
+#include "CacheEntries.h"
+#include "ImageTable.h"
+#include "lumetra.h"
+
+namespace {
+
+// The smallest pool: two active blocks and the reserved one.
+constexpr int32_t MINIMUM_POOL_BLOCKS = 3;
+// The largest pool a host can ask for (256 MB), so that a wild size cannot take all memory.
+constexpr int32_t MAXIMUM_POOL_BLOCKS = 16384;
+constexpr uint16_t AGE_WRAP = 32766;
+
+struct CachePool
+{
+    CacheEntry* entries = nullptr;
+    int32_t obtained = 0;       // entries in the table, the reserved one included
+    int32_t active = 0;         // entries that searches cover
+    int32_t reserved = -1;      // index of the reserved entry, or -1
+    int32_t requestedBlocks = 0;
+    int32_t emsBlocks = 0;
+    int32_t xmsBlocks = 0;
+    bool enforced = false;
+};
+
+CachePool pool;
+uint16_t ageCounter = 0;  // survives tear-down
+
+uint8_t* AllocateBlockMemory()
+{
+    return static_cast<uint8_t*>(std::calloc(1, STRIP_BLOCK_SIZE + CACHE_BLOCK_SLACK));
+}
+
+// Obtains up to `count` more blocks, stopping at the first that memory refuses.
+void ObtainBlocks(int32_t count)
+{
+    for (int32_t i = 0; i < count && pool.obtained < MAXIMUM_POOL_BLOCKS; ++i) {
+        auto* entries = static_cast<CacheEntry*>(std::realloc(pool.entries, size_t(pool.obtained + 1) * sizeof(CacheEntry)));
+        if (!entries)
+            return;
+        pool.entries = entries;
+        uint8_t* memory = AllocateBlockMemory();
+        if (!memory)
+            return;
+        pool.entries[pool.obtained++] = CacheEntry{memory};
+    }
+}
+
+void FreePool()
+{
+    for (int32_t i = 0; i < pool.obtained; ++i)
+        std::free(pool.entries[i].memory);
+    std::free(pool.entries);
+    int32_t requested = pool.requestedBlocks;
+    pool = CachePool();
+    pool.requestedBlocks = requested;
+    DeleteSpillFile();
+}
+
+// With the minimum pool, the last block becomes the reserved one, without memory until a
+// rotation enables it.
+void FinishSetUp()
+{
+    pool.active = pool.obtained;
+    if (pool.obtained != MINIMUM_POOL_BLOCKS)
+        return;
+    pool.reserved = pool.obtained - 1;
+    CacheEntry& reserved = pool.entries[pool.reserved];
+    std::free(reserved.memory);
+    reserved = CacheEntry{nullptr};
+    reserved.state = CE_DISABLED;
+    --pool.active;
+}
+
+void ClearCacheEntry(CacheEntry& entry)
+{
+    entry = CacheEntry{entry.memory};
+}
+
+bool IsLentBlock(int32_t cacheId)
+{
+    return cacheId >= 0 && cacheId < pool.active && pool.entries[cacheId].owner == CACHE_OWNER_LENT;
+}
+
+bool IsEvictable(const CacheEntry& entry)
+{
+    return !(entry.state & (CE_IN_USE | CE_LOCKED | CE_DISABLED));
+}
+
+}
+
+// Without a spill file the pool could not keep strips it evicts, so set-up fails then.
+int32_t SetUpCache()
+{
+    if (pool.obtained > 0)
+        return pool.obtained;
+    if (!CreateSpillFile())
+        return 0;
+    ObtainBlocks(pool.requestedBlocks);
+    if (pool.obtained < MINIMUM_POOL_BLOCKS) {
+        FreePool();
+        if (CreateSpillFile())
+            ObtainBlocks(MINIMUM_POOL_BLOCKS);
+        if (pool.obtained < MINIMUM_POOL_BLOCKS) {
+            FreePool();
+            return 0;
+        }
+    }
+    FinishSetUp();
+    return pool.obtained;
+}
+
+int32_t TearDownCache()
+{
+    if (OpenImageCount() > 0)
+        return 0;
+    FreePool();
+    return 1;
+}
+
+void ReleaseIdleCache()
+{
+    if (!pool.enforced)
+        TearDownCache();
+}
+
+int32_t FreeCacheBlocks()
+{
+    int32_t free = 0;
+    for (int32_t i = 0; i < pool.active; ++i)
+        if (!(pool.entries[i].state & CE_IN_USE))
+            ++free;
+    return free;
+}
+
+void DropImageStrips(int32_t handle)
+{
+    for (int32_t i = 0; i < pool.active; ++i)
+        if (pool.entries[i].owner == handle)
+            ClearCacheEntry(pool.entries[i]);
+}
+
+int32_t EnableReservedBlock()
+{
+    if (pool.active == pool.obtained)
+        return 1;
+    uint8_t* memory = AllocateBlockMemory();
+    if (!memory)
+        return 0;
+    pool.entries[pool.reserved] = CacheEntry{memory};
+    ++pool.active;
+    return 1;
+}
+
+int32_t DisableReservedBlock()
+{
+    if (pool.reserved < 0 || pool.active != pool.obtained)
+        return 0;
+    CacheEntry& reserved = pool.entries[pool.reserved];
+    if (reserved.state & (CE_IN_USE | CE_LOCKED))
+        return 0;
+    if (reserved.state & CE_DIRTY)
+        WriteBackCacheBlock(pool.reserved);
+    std::free(reserved.memory);
+    reserved = CacheEntry{nullptr};
+    reserved.state = CE_DISABLED;
+    --pool.active;
+    return 1;
+}
+
+int32_t WriteStripToSpill(int32_t handle, int32_t strip, int32_t plane, const uint8_t* block)
+{
+    ImageRecord* image = FindImage(handle);
+    int32_t index = image ? StripIndex(*image, strip, plane) : -1;
+    if (index < 0)
+        return LIB_ERR_ARGUMENT;
+    if (!SpillFileIsOpen())
+        return LIB_ERR_SPILL_OPEN;
+    return WriteSpillBlock(block, image->stripMap[index]) == STRIP_BLOCK_SIZE ? 0 : LIB_ERR_SPILL_WRITE;
+}
+
+bool CacheIsSetUp()
+{
+    return pool.obtained > 0;
+}
+
+int32_t ActiveCacheEntries()
+{
+    return pool.active;
+}
+
+CacheEntry& CacheEntryAt(int32_t index)
+{
+    return pool.entries[index];
+}
+
+int32_t FindCacheEntry(int32_t owner, int32_t strip, int32_t plane, uint16_t stateMask)
+{
+    for (int32_t i = 0; i < pool.active; ++i) {
+        const CacheEntry& entry = pool.entries[i];
+        bool ownerMatches = owner == ANY_OWNER ? entry.owner != 0 : entry.owner == owner;
+        bool stateMatches = stateMask == ANY_STATE || (entry.state & stateMask);
+        if (ownerMatches && stateMatches && (strip == -1 || entry.strip == strip) && (plane == -1 || entry.plane == plane))
+            return i;
+    }
+    return -1;
+}
+
+void StampCacheEntry(int32_t index)
+{
+    if (ageCounter == AGE_WRAP) {
+        ageCounter = 1;
+        for (int32_t i = 0; i < pool.active; ++i)
+            pool.entries[i].age = 1;
+    } else {
+        ++ageCounter;
+    }
+    pool.entries[index].age = ageCounter;
+}
+
+uint8_t* LockCacheBlock(int32_t index)
+{
+    CacheEntry& entry = pool.entries[index];
+    ++entry.lockCount;
+    entry.state |= CE_IN_USE | CE_LOCKED;
+    StampCacheEntry(index);
+    return entry.memory;
+}
+
+int32_t UnlockCacheBlock(int32_t index)
+{
+    CacheEntry& entry = pool.entries[index];
+    if (entry.lockCount <= 0)
+        return -1;
+    if (--entry.lockCount > 0)
+        return 0;
+    entry.state &= uint16_t(~CE_LOCKED);
+    return 1;
+}
+
+int32_t ReleaseCacheBlock(int32_t index)
+{
+    CacheEntry& entry = pool.entries[index];
+    if ((entry.state & CE_LOCKED) && UnlockCacheBlock(index) == 0)
+        return 0;
+    entry.state &= uint16_t(~CE_IN_USE);
+    return 1;
+}
+
+void WriteBackCacheBlock(int32_t index)
+{
+    CacheEntry& entry = pool.entries[index];
+    ImageRecord* image = FindImage(entry.owner);
+    int32_t stripIndex = image ? StripIndex(*image, entry.strip, entry.plane) : -1;
+    uint8_t* memory = LockCacheBlock(index);
+    if (stripIndex >= 0)
+        WriteSpillBlock(memory, image->stripMap[stripIndex]);
+    entry.state &= uint16_t(~CE_DIRTY);
+    ReleaseCacheBlock(index);
+}
+
+int32_t ChooseVictim()
+{
+    int32_t victim = -1;
+    for (int32_t i = 0; i < pool.active; ++i)
+        if (IsEvictable(pool.entries[i]) && (victim < 0 || pool.entries[i].age < pool.entries[victim].age))
+            victim = i;
+    if (victim >= 0 && (pool.entries[victim].state & CE_DIRTY))
+        for (int32_t i = 0; i < pool.active; ++i)
+            if (pool.entries[i].state & CE_DIRTY)
+                WriteBackCacheBlock(i);
+    return victim;
+}
+
+int32_t LIBEMSSize()
+{
+    return 0;
+}
+
+int32_t LIBConventionalSize()
+{
+    return LIBEMSSize();
+}
+
+int32_t LIBXMSSize()
+{
+    return LIB_ERR_NO_XMS;
+}
+
+int32_t LIBSetCacheSize(int32_t conventional, int32_t ems, int32_t xms)
+{
+    pool.requestedBlocks = conventional >> 4;
+    pool.emsBlocks = ems >> 4;
+    pool.xmsBlocks = xms >> 4;
+    return 0;
+}
+
+int32_t LIBGetCacheSize(int32_t* conventional, int32_t* ems, int32_t* xms)
+{
+    if (conventional)
+        *conventional = pool.requestedBlocks * 16;
+    if (ems)
+        *ems = pool.emsBlocks * 16;
+    if (xms)
+        *xms = pool.xmsBlocks * 16;
+    return pool.obtained * 16;
+}
+
+int32_t LIBEnforceCacheAlloc()
+{
+    int32_t obtained = SetUpCache();
+    if (obtained > 0)
+        pool.enforced = true;
+    return obtained;
+}
+
+int32_t LIBCacheAllocate()
+{
+    int32_t victim = ChooseVictim();
+    if (victim < 0)
+        return LIB_ERR_CACHE;
+    CacheEntry& entry = pool.entries[victim];
+    entry.owner = CACHE_OWNER_LENT;
+    entry.strip = 0;
+    entry.plane = 0;
+    entry.lockCount = 0;
+    entry.state = CE_IN_USE;
+    return victim;
+}
+
+intptr_t LIBLockCacheID(int32_t cacheId)
+{
+    if (!IsLentBlock(cacheId))
+        return LIB_ERR_ARGUMENT;
+    return reinterpret_cast<intptr_t>(LockCacheBlock(cacheId));
+}
+
+int32_t LIBUnlockCacheID(int32_t cacheId)
+{
+    if (!IsLentBlock(cacheId))
+        return LIB_ERR_ARGUMENT;
+    return UnlockCacheBlock(cacheId);
+}
+
+int32_t LIBCacheDeAllocate(int32_t cacheId)
+{
+    if (cacheId < 0)
+        return cacheId;
+    if (!IsLentBlock(cacheId))
+        return LIB_ERR_ARGUMENT;
+    ClearCacheEntry(pool.entries[cacheId]);
+    return 1;
+}
