@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and starts the fax program
-# (its list on standard output when there is no display).
+# Installs what is needed, builds everything and runs the demonstration: the modem emulator,
+# holding three sample faxes, stands in for the modem on a pseudo-terminal; `fax receive`
+# downloads them, `fax list` prints the fax log, and the window opens when there is a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build
+
+demo=$(mktemp -d /tmp/pelorin-demo.XXXXXX)
+export XDG_CONFIG_HOME="$demo/config"
+mkdir -p "$XDG_CONFIG_HOME/Halvane"
+cat > "$XDG_CONFIG_HOME/Halvane/Pelorin.conf" <<CONF
+[Ports]
+COM1=$demo/ttyModem
+COM2=$demo/absent
+COM3=$demo/absent
+COM4=$demo/absent
+CONF
+
+build/bin/modem-emulator --link "$demo/ttyModem" > "$demo/emulator.log" 2>&1 &
+emulator=$!
+trap 'kill "$emulator" 2>/dev/null; rm -rf "$demo"' EXIT
+for _ in $(seq 50); do [ -e "$demo/ttyModem" ] && break; sleep 0.1; done
+
+build/bin/fax receive
+build/bin/fax list
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/bin/fax
+  build/bin/fax
 fi
-exec build/bin/fax list

@@ -6,12 +6,16 @@
 #include "ReplyScan.h"
 #include "ReportFields.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+
+// The trace of recognised replies and page sizes; off unless QT_LOGGING_RULES enables
+// "pelorin.modem.debug".
+Q_LOGGING_CATEGORY(modemTrace, "pelorin.modem", QtWarningMsg)
 
 namespace {
 
@@ -23,7 +27,7 @@ constexpr int kNoMorePages = 2; // the "+FET:" code when the modem reports none
 
 void Trace(std::string_view reply)
 {
-    qDebug().noquote() << QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size()));
+    qCDebug(modemTrace).noquote() << QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size()));
 }
 
 // Calls `handle` with the index of the first of `reports` that the token contains.
@@ -137,7 +141,7 @@ int CModemSession::ReceivePageData(size_t capacity, int call, int pageIndex, Rec
         port.Close();
         return kNoMorePages;
     }
-    qDebug("%u", stream.Bytes());
+    qCDebug(modemTrace, "%u", stream.Bytes());
     page.lines = stream.Lines();
     page.complete = !stream.DataLost();
     page.buffer = stream.Release();

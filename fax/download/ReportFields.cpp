@@ -28,7 +28,10 @@ void ReadFaxNumber(std::string_view token, CallInfo& info)
 {
     constexpr size_t kStart = 8;
     constexpr size_t kMaxLength = sizeof info.faxNumber - 1;
-    SetRecordText(info.faxNumber, token.substr(std::min(kStart, token.size()), kMaxLength));
+    std::string_view id = token.substr(std::min(kStart, token.size()), kMaxLength);
+    // The identification ends at its closing quote, which is not part of it.
+    id = id.substr(0, id.find('"'));
+    SetRecordText(info.faxNumber, id);
 }
 
 void ReadDcs(std::string_view token, DcsParams& dcs)

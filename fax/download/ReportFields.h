@@ -12,7 +12,7 @@ int32_t DecimalAt(std::string_view token, size_t position);
 
 // "+FTIME: 95" → 95.
 int32_t ReadDuration(std::string_view token);
-// "+FTSI: "ID"" → at most 20 characters from behind the opening quote.
+// "+FTSI: "ID"" → at most 20 characters from behind the opening quote, up to the closing one.
 void ReadFaxNumber(std::string_view token, CallInfo& info);
 // "+FDCS: 1,5,0,2,0,0,0,0" → the eight single-character values; missing ones are NUL.
 void ReadDcs(std::string_view token, DcsParams& dcs);

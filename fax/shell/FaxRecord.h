@@ -37,7 +37,8 @@ bool SetRecordText(char (&field)[N], std::string_view text)
     if (text.size() >= N)
         return false;
     std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(field, text.data(), text.size());
     return true;
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint16_t BLOCK_OWNED = 1;
+constexpr uint16_t BLOCK_WRITTEN = 2; // written since it was last claimed
 
 struct SpillFile
 {
@@ -22,7 +23,7 @@ struct SpillFile
 
 struct SpillBlockMap
 {
-    uint16_t* bits = nullptr;  // one entry per block handed out so far; bit 0 = owned
+    uint16_t* bits = nullptr;  // one entry per block handed out so far: BLOCK_OWNED, BLOCK_WRITTEN
     int32_t count = 0;
     int32_t freeHint = 0;      // no free block lies below it
 };
@@ -91,11 +92,21 @@ bool SpillFileIsOpen()
     return spill.descriptor >= 0;
 }
 
+static bool SpillBlockWritten(uint32_t blockNumber)
+{
+    return blockNumber < uint32_t(blockMap.count) && (blockMap.bits[blockNumber] & BLOCK_WRITTEN);
+}
+
 int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber)
 {
     if (!SpillFileIsOpen())
         return -1;
     int32_t done = 0;
+    // A block never written since it was claimed may still hold a closed image's strip.
+    if (!SpillBlockWritten(blockNumber)) {
+        std::memset(block, 0, STRIP_BLOCK_SIZE);
+        return done;
+    }
     while (done < STRIP_BLOCK_SIZE) {
         ssize_t got = ::pread(spill.descriptor, block + done, size_t(STRIP_BLOCK_SIZE - done),
                               BlockOffset(blockNumber) + done);
@@ -123,6 +134,8 @@ int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
             break;
         done += int32_t(put);
     }
+    if (done == STRIP_BLOCK_SIZE && blockNumber < uint32_t(blockMap.count))
+        blockMap.bits[blockNumber] |= BLOCK_WRITTEN;
     return done;
 }
 
@@ -137,7 +150,7 @@ int32_t ClaimSpillBlocks(uint32_t* entries, int32_t count)
                 ReleaseSpillBlock(entries[given]);
             return LIB_ERR_MEMORY;
         }
-        blockMap.bits[block] |= BLOCK_OWNED;
+        blockMap.bits[block] = BLOCK_OWNED;
         blockMap.freeHint = block;
         entries[i] = uint32_t(block);
     }

@@ -12,7 +12,8 @@ void DeleteSpillFile();
 // Whether the spill file exists and is open.
 bool SpillFileIsOpen();
 // Moves one block between memory and spill block `blockNumber`; returns the bytes moved, or
-// -1 without a spill file. A read past the file's end fills the rest of the block with zeros.
+// -1 without a spill file. A read past the file's end, or of a block not written since it was
+// claimed, fills the rest of the block with zeros.
 int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber);
 int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber);
 

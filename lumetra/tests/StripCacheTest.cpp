@@ -303,6 +303,20 @@ TEST_F(StripCache, ClosingAnImageDiscardsItsCachedChanges)
     LIBCloseImage(keeper);
 }
 
+TEST_F(StripCache, ReusedSpillBlockReadsWhiteUntilWritten)
+{
+    LIBSetCacheSize(64, 0, 0);
+    int32_t keeper = CreateImage(1);
+    int32_t doomed = CreateImage(1, IMG_NO_READAHEAD);
+    WriteStrip(doomed, 0, 0x99);
+    ASSERT_EQ(LIBFlushContaminatedImage(doomed), 1);
+    ASSERT_EQ(SpillByte(doomed, 0), 0x99);
+    ASSERT_EQ(LIBCloseImage(doomed), 1);
+    int32_t reused = CreateImage(1, IMG_NO_READAHEAD);
+    EXPECT_EQ(ReadStripByte(reused, 0), 0) << "a strip never written showed a closed image's data";
+    LIBCloseImage(keeper);
+}
+
 TEST_F(StripCache, AgeCounterWrapRestartsEveryAge)
 {
     LIBSetCacheSize(64, 0, 0);

@@ -3,9 +3,8 @@
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "ModemEmulator.h"
+#include "Settings.h"
 #include "TempFolder.h"
-
-#include <QSettings>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -86,7 +85,6 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.Path()));
         PrepareDataFolderIn(program.Path());
         document.Session().SetReplyTimeout(300);
     }
@@ -94,11 +92,11 @@ protected:
     // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
     void WriteSettings(const std::array<std::string, 4>& ports, const std::string& deleteFax = "")
     {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Halvane", "Pelorin");
+        auto settings = OpenSettings();
         for (int port = 0; port < 4; ++port)
-            settings.setValue(QStringLiteral("Ports/COM%1").arg(port + 1), QString::fromStdString(ports[port]));
+            settings->setValue(QStringLiteral("Ports/COM%1").arg(port + 1), QString::fromStdString(ports[port]));
         if (!deleteFax.empty())
-            settings.setValue("DeleteFax", QString::fromStdString(deleteFax));
+            settings->setValue("DeleteFax", QString::fromStdString(deleteFax));
     }
 
     int Download()
@@ -160,8 +158,8 @@ TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
         const char* faxNumber;
         std::vector<const char*> samples;
         float yResolution;
-    } expected[] = {{2, 45, "+1 555 0100\"", {"page1", "page2"}, 100},
-                    {0, 12, "+44 20 7946 0000\"", {}, 0},
+    } expected[] = {{2, 45, "+1 555 0100", {"page1", "page2"}, 100},
+                    {0, 12, "+44 20 7946 0000", {}, 0},
                     {1, 30, "Halvane Office Fax01", {"page3-fine"}, 200}};
     for (int call = 0; call < 3; ++call) {
         SCOPED_TRACE(call + 1);

@@ -1,11 +1,11 @@
 // "fax receive" as a user runs it: a copy of the program in a private folder (its data folder
 // goes beside it), the modem emulator on a pseudo-terminal, settings in a private folder.
 #include "ModemEmulator.h"
+#include "Settings.h"
 #include "TempFolder.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,12 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     ASSERT_TRUE(modem.Start());
     {
         // The program's own settings file below XDG_CONFIG_HOME, written as the program reads it.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config.Path()));
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Halvane", "Pelorin");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
+        auto settings = OpenSettings();
         for (int port = 1; port <= 4; ++port)
-            settings.setValue(QStringLiteral("Ports/COM%1").arg(port), "/nonexistent/tty");
+            settings->setValue(QStringLiteral("Ports/COM%1").arg(port), "/nonexistent/tty");
         if (scenario.modemPresent)
-            settings.setValue("Ports/COM2", QString::fromStdString(modem.DevicePath()));
+            settings->setValue("Ports/COM2", QString::fromStdString(modem.DevicePath()));
     }
 
     QProcess process;

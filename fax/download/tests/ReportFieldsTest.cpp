@@ -43,7 +43,7 @@ void PrintTo(const StationCase& stationCase, std::ostream* out)
 
 class StationIds : public testing::TestWithParam<StationCase> {};
 
-TEST_P(StationIds, KeepsAtMostTwentyCharactersBehindTheQuote)
+TEST_P(StationIds, KeepsAtMostTwentyCharactersBetweenTheQuotes)
 {
     CallInfo info;
     info.duration = 7;
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tokens, StationIds,
     testing::Values(StationCase{"a 20-character id keeps its closing quote or overflows", "+FTSI: \"12345678901234567890\"",
                                 "12345678901234567890"},
-                    StationCase{"a shorter id loses its closing quote", "+FTSI: \"+1 555 0100\"", "+1 555 0100\""},
+                    StationCase{"a shorter id stops at its closing quote", "+FTSI: \"+1 555 0100\"", "+1 555 0100"},
                     StationCase{"a report without id reads past the token", "+FTSI:", ""}));
 
 TEST(ReportFields, DcsGivesTheEightValuesInReportOrder)
