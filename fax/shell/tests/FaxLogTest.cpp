@@ -217,12 +217,12 @@ TEST_F(FaxLogTest, DeletionKilledAtAnyMomentLeavesAWholeLog)
 TEST(DataFolderTest, IsTheFolderDataBesideTheProgramAndHoldsTheLog)
 {
     TempFolder program;
-    PrepareDataFolderIn(program.path);
-    EXPECT_EQ(dataFolder, program.path + "/data/");
-    EXPECT_EQ(faxLog().Path(), program.path + "/data/kelfax.dat");
-    EXPECT_TRUE(std::filesystem::is_directory(program.path + "/data"));
-    PrepareDataFolderIn(program.path + "/");
-    EXPECT_EQ(dataFolder, program.path + "/data/") << "an existing folder is used as it is";
+    PrepareDataFolderIn(program.Path());
+    EXPECT_EQ(dataFolder, program.Path() + "/data/");
+    EXPECT_EQ(faxLog().Path(), program.Path() + "/data/kelfax.dat");
+    EXPECT_TRUE(std::filesystem::is_directory(program.Path() + "/data"));
+    PrepareDataFolderIn(program.Path() + "/");
+    EXPECT_EQ(dataFolder, program.Path() + "/data/") << "an existing folder is used as it is";
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     static void SetUpTestSuite()
     {
         config = new TempFolder;
-        setenv("XDG_CONFIG_HOME", config->path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config->Path().c_str(), 1);
     }
     static void TearDownTestSuite() { delete config; }
 

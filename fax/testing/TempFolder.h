@@ -1,4 +1,5 @@
-// A private folder under /tmp for one test, removed with everything in it afterwards.
+// Test support shared by the fax tests: a private temporary folder, removed with everything
+// in it at the end, and whole-file reads and writes.
 #pragma once
 
 #include <cstdlib>
@@ -12,8 +13,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shell-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-test-XXXXXX").string();
+        path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
     ~TempFolder()
     {
@@ -23,6 +24,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
+    const std::string& Path() const { return path; }
     std::string File(const std::string& name) const { return path + "/" + name; }
 
     std::vector<std::string> Names() const
@@ -33,6 +35,7 @@ public:
         return names;
     }
 
+private:
     std::string path;
 };
 
