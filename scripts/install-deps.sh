@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools netpbm imagemagick
+  libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils fonts-dejavu-core
+  clang libclang-rt-14-dev desktop-file-utils
   xvfb xauth
 )
 missing=()
