@@ -166,4 +166,87 @@ LUMETRA_API int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int3
 /* Writes the changed strips of one image (or of all, for handle 0) to the spill file. */
 LUMETRA_API int32_t LIBFlushContaminatedImage(int32_t handle);
 
+/* ---- Display ---- */
+
+/* Scale methods (ScaleSolution.method). */
+enum
+{
+    SCALE_COPY = 0,      /* scale 1: rows copied bit for bit */
+    SCALE_SAMPLE = 1,    /* below 1/8: the first pixel of each group */
+    SCALE_MERGE = 2,     /* 1/8 to below 1/2: each group combined through the reduction table */
+    SCALE_DROP = 3,      /* 1/2 to below 1: the last pixel of each segment dropped */
+    SCALE_DUPLICATE = 4, /* above 1 and below 2: one pixel written twice per segment */
+    SCALE_REPEAT = 5     /* 2 or more: each pixel written step or step + 1 times */
+};
+
+/* A ratio: source units S in the high 16 bits, destination units D in the low 16 bits;
+   a source coordinate c maps to c * D / S. */
+#define LUMETRA_RATIO(s, d) ((uint32_t)(((uint32_t)(s) << 16) | ((uint32_t)(d) & 0xFFFFu)))
+
+/* How one axis is scaled, as LIBMapSolve finds it. Segments are `step` or `step` + 1 long;
+   `pattern` is a leading 1 bit followed by up to 15 bits (1: step + 1, 0: step), used from
+   the least significant bit upwards, repeating, afresh on every row. */
+typedef struct ScaleSolution
+{
+    uint16_t method;
+    uint32_t ratio; /* the scale carried out, in lowest terms */
+    int32_t step;
+    uint16_t pattern;
+} ScaleSolution;
+
+/* The destination of LIBConstructBitmap: only bmHeight (rows per plane), bmWidthBytes (bytes
+   per row) and bmPlanes are read. Plane k starts bmHeight * bmWidthBytes * k bytes after
+   plane 0. */
+typedef struct LumetraBitmap
+{
+    int32_t bmType;
+    int32_t bmWidth;
+    int32_t bmHeight;
+    int32_t bmWidthBytes;
+    uint16_t bmPlanes;
+    uint16_t bmBitsPixel;
+    void* bmBits;
+} LumetraBitmap;
+
+typedef struct LumetraRect
+{
+    int32_t left;
+    int32_t top;
+    int32_t right;  /* one past the last column */
+    int32_t bottom; /* one past the last row */
+} LumetraRect;
+
+typedef struct LumetraPoint
+{
+    int32_t x;
+    int32_t y;
+} LumetraPoint;
+
+/* Fills the 256-byte reduction table for groups of n and n + 1 pixels (n from 2 to 7, the
+   horizontal step) with the four 2-bit fold codes of the low byte of `rule` (0 ignore, 1 OR,
+   2 set on the end of a black run, 3 AND). Another n leaves the table untouched. */
+LUMETRA_API void ConstructReductionTable(uint8_t* table, int32_t n, uint32_t rule);
+/* Writes the scaled rows of `source` (image pixels) that fall on the destination rows
+   clip->top up to clip->bottom into `bits`, the first produced row at `bits`, in every plane
+   of `bitmap`. Destination bits that no pixel reaches are left as they were. `table` is read
+   for SCALE_MERGE only. Returns the rows written per plane, LIB_ERR_CACHE when a strip
+   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve,
+   more planes than the image has, or a produced row longer than bmWidthBytes. The source is
+   clipped to the image and the band to bmHeight rows. */
+LUMETRA_API int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const ScaleSolution* vScale,
+                                       uint8_t* bits, const LumetraBitmap* bitmap, const LumetraRect* clip,
+                                       const LumetraRect* source, const uint8_t* table);
+
+/* ---- Coordinates ---- */
+
+/* Maps `count` points from image pixels to scaled pixels (x * D / S per axis). A ratio with a
+   zero word leaves its axis unchanged. */
+LUMETRA_API void LIBMapPoint(LumetraPoint* points, int32_t count, uint32_t xRatio, uint32_t yRatio);
+/* Maps a rectangle and widens its right and bottom edges until the last scaled column and
+   row still draw on the last source column and row. */
+LUMETRA_API void LIBMapRect(LumetraRect* rect, uint32_t xRatio, uint32_t yRatio);
+/* Finds the scale closest to `ratio` that the row converters carry out exactly; returns 1,
+   or LIB_ERR_NO_SOLUTION (the record untouched) when there is none or a word is 0. */
+LUMETRA_API int32_t LIBMapSolve(uint32_t ratio, ScaleSolution* solution);
+
 #endif
