@@ -4,6 +4,9 @@
  * It identifies picture files (TIFF, PCX, DCX; LinS and RIFF WAVE by their headers only),
  * opens one page at a time as an image of 1-bit strips held in a strip cache backed by a
  * spill file, and decodes uncompressed, PackBits, PCX run-length and CCITT T.4 data.
+ * A viewer scales a page for display band by band (LIBMapSolve per axis, then
+ * ConstructReductionTable when reducing by merging, then LIBConstructBitmap per band), and
+ * turns or mirrors it (LIBReOrientImage).
  *
  * Every export runs synchronously on the caller's thread; call the library from one thread
  * at a time. Results are non-negative on success and a negative LIB_ERR_ code on failure.
@@ -248,5 +251,38 @@ LUMETRA_API void LIBMapRect(LumetraRect* rect, uint32_t xRatio, uint32_t yRatio)
 /* Finds the scale closest to `ratio` that the row converters carry out exactly; returns 1,
    or LIB_ERR_NO_SOLUTION (the record untouched) when there is none or a word is 0. */
 LUMETRA_API int32_t LIBMapSolve(uint32_t ratio, ScaleSolution* solution);
+
+/* ---- Transforms ---- */
+
+/* Orientation flags. */
+enum
+{
+    REORIENT_HOR_MIRROR = 1, /* mirror left to right, after any rotation */
+    REORIENT_VER_MIRROR = 2, /* mirror top to bottom; with REORIENT_ROTATE: turn counter-clockwise */
+    REORIENT_ROTATE = 4      /* a quarter turn, clockwise unless REORIENT_VER_MIRROR is set */
+};
+
+/* Asked between pieces of work with the caller's value: 0 stops the transform. */
+typedef int32_t (*ContinueProc)(intptr_t user);
+
+/* Transforms work on 1-bit images; the result's width and height may include padding, and
+   its bounds tell which pixels are the page. The source image stays open; a transform that
+   is stopped closes the image it was making and returns 0. */
+
+/* Applies the flags: a rotation, else a vertical mirror, else a horizontal one; flags 0 give
+   back `image` untouched. */
+LUMETRA_API int32_t LIBReOrientImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
+                                     intptr_t user);
+/* Mirrors `image` left to right in place across its padded width; returns `image`. */
+LUMETRA_API int32_t LIBHorMirrorImage(int32_t image, ContinueProc proceed, ProgressProc progress, intptr_t user);
+/* A new image mirrored top to bottom (flags must include REORIENT_VER_MIRROR; with
+   REORIENT_HOR_MIRROR also left to right); returns its handle, 0 when stopped. */
+LUMETRA_API int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
+                                      intptr_t user);
+/* A new image turned a quarter (flags must include REORIENT_ROTATE); returns its handle, 0
+   when stopped, LIB_ERR_NO_BLOCK when the reserved cache block cannot be had, or
+   LIB_ERR_CACHE when the cache has no room for a strip. */
+LUMETRA_API int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
+                                   intptr_t user);
 
 #endif

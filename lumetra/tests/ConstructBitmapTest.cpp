@@ -1,6 +1,7 @@
 // Display rows: the bit-aligned copy, the reduction table, the six row converters against a
 // pixel-by-pixel model, and LIBConstructBitmap's row selection, clip band, planes and
 // refusals, on pages written by netpbm and libtiff.
+#include <cstddef>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,13 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
         byte = uint8_t(random());
     return bytes;
 }
+
+// Callers lay these records out with natural alignment.
+static_assert(offsetof(ScaleSolution, ratio) == 4 && offsetof(ScaleSolution, step) == 8 &&
+              offsetof(ScaleSolution, pattern) == 12 && sizeof(ScaleSolution) == 16);
+static_assert(offsetof(LumetraBitmap, bmPlanes) == 16 && offsetof(LumetraBitmap, bmBitsPixel) == 18 &&
+              offsetof(LumetraBitmap, bmBits) == 24 && sizeof(LumetraBitmap) == 32);
+static_assert(sizeof(LumetraRect) == 16 && sizeof(LumetraPoint) == 8);
 
 TEST(CopyBits, MatchesPixelCopyAndKeepsBitsOutsideTheRun)
 {

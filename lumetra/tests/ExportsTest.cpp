@@ -63,6 +63,16 @@ TEST(SharedLibrary, ExportsIdentificationImageAndCacheFamilies)
     ::dlclose(library);
 }
 
+TEST(SharedLibrary, ExportsDisplayCoordinateAndTransformFamilies)
+{
+    void* library = ::dlopen(LUMETRA_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    for (const char* name : {"ConstructReductionTable", "LIBConstructBitmap", "LIBMapPoint", "LIBMapRect", "LIBMapSolve",
+                             "LIBHorMirrorImage", "LIBVerMirrorImage", "LIBRotateImage", "LIBReOrientImage"})
+        EXPECT_NE(::dlsym(library, name), nullptr) << name;
+    ::dlclose(library);
+}
+
 // Unloading must not leave a spill file behind: neither one of a pool set up in advance nor
 // one whose images the caller left open.
 TEST(SharedLibrary, UnloadDeletesSpillFile)
