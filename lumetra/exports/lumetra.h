@@ -18,12 +18,42 @@
 #define LUMETRA_EXTERN_C extern "C"
 #else
 #define LUMETRA_EXTERN_C
+/* ---- Text documents ---- */
+
+/* Splits a text file (page must be 0) into lines from byte `start` to byte `end` inclusive
+   (0xFFFFFFFF: to the end of the file) and returns a text image: one 12-byte line record per
+   row, metric->stripRows records per strip (at most 1365). A line ends at CR (an LF right
+   after it is dropped), at LF, after metric->rowBytes columns (a tab counts 8), or where the
+   text ends: a Ctrl-Z byte, the end of the file or the end offset. `metric` is read and then
+   overwritten with the text image's metric, whose height is the number of lines. */
+LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint32_t end, PictureMetric* metric);
+/* Reads line `line` (0 for the first) of a text image back from the same file: at most
+   `greatest` bytes and a NUL, so `buffer` holds greatest + 1 bytes. Returns the bytes read,
+   0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
+   opened). */
+LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
+
 #endif
 
 #if defined(LUMETRA_BUILDING)
 #define LUMETRA_API LUMETRA_EXTERN_C __attribute__((visibility("default")))
 #else
 #define LUMETRA_API LUMETRA_EXTERN_C
+/* ---- Text documents ---- */
+
+/* Splits a text file (page must be 0) into lines from byte `start` to byte `end` inclusive
+   (0xFFFFFFFF: to the end of the file) and returns a text image: one 12-byte line record per
+   row, metric->stripRows records per strip (at most 1365). A line ends at CR (an LF right
+   after it is dropped), at LF, after metric->rowBytes columns (a tab counts 8), or where the
+   text ends: a Ctrl-Z byte, the end of the file or the end offset. `metric` is read and then
+   overwritten with the text image's metric, whose height is the number of lines. */
+LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint32_t end, PictureMetric* metric);
+/* Reads line `line` (0 for the first) of a text image back from the same file: at most
+   `greatest` bytes and a NUL, so `buffer` holds greatest + 1 bytes. Returns the bytes read,
+   0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
+   opened). */
+LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
+
 #endif
 
 typedef uintptr_t FileRef;
@@ -165,5 +195,20 @@ LUMETRA_API int32_t LIBUnloadImageStrip(int32_t handle, int32_t strip, int32_t p
 LUMETRA_API int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int32_t plane);
 /* Writes the changed strips of one image (or of all, for handle 0) to the spill file. */
 LUMETRA_API int32_t LIBFlushContaminatedImage(int32_t handle);
+
+/* ---- Text documents ---- */
+
+/* Splits a text file (page must be 0) into lines from byte `start` to byte `end` inclusive
+   (0xFFFFFFFF: to the end of the file) and returns a text image: one 12-byte line record per
+   row, metric->stripRows records per strip (at most 1365). A line ends at CR (an LF right
+   after it is dropped), at LF, after metric->rowBytes columns (a tab counts 8), or where the
+   text ends: a Ctrl-Z byte, the end of the file or the end offset. `metric` is read and then
+   overwritten with the text image's metric, whose height is the number of lines. */
+LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint32_t end, PictureMetric* metric);
+/* Reads line `line` (0 for the first) of a text image back from the same file: at most
+   `greatest` bytes and a NUL, so `buffer` holds greatest + 1 bytes. Returns the bytes read,
+   0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
+   opened). */
+LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
 
 #endif
