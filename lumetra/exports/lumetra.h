@@ -285,4 +285,64 @@ LUMETRA_API int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc
 LUMETRA_API int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
                                    intptr_t user);
 
+/* ---- Printing ---- */
+
+/* Options of LIBPrintDocument. */
+enum
+{
+    PRINT_INVERT = 0x08,        /* black as white and white as black, relative to the picture */
+    PRINT_NO_FIT_HEIGHT = 0x10, /* never shrink a picture to the sheet height */
+    PRINT_CENTER_WIDTH = 0x20,  /* a picture wider than the sheet: its middle at true width */
+    PRINT_DOCUMENT_KIND = 0xC0, /* the field that says what the document argument is */
+    PRINT_OPEN_IMAGE = 0x40     /* the document is an open image handle (low 16 bits) */
+};
+
+/* Called while a job prints with the printer context and 0; returning 0 cancels the job. */
+typedef int32_t (*AbortProc)(intptr_t printerContext, int32_t code);
+
+/* A printer context for a CUPS destination (NULL or "" for the default destination) or, for
+   a name ending in ".pdf", for that PDF file; `deviceMode` is NULL or CUPS options such as
+   "media=A4 Resolution=300dpi". Returns 0 when the destination does not exist. Resolution
+   and media come from the options, else from the destination's defaults, else 300 dpi on A4. */
+LUMETRA_API intptr_t LIBGetPrinterDC(const char* deviceNames, const char* deviceMode);
+LUMETRA_API int32_t LIBDeletePrinterDC(intptr_t printerContext);
+
+/* Capabilities of a printer context (LIBGetPrinterCaps). */
+enum
+{
+    PRINTER_HORZRES = 8,     /* printable width in device pixels */
+    PRINTER_VERTRES = 10,    /* printable height in device pixels */
+    PRINTER_LOGPIXELSX = 88, /* device pixels per inch across */
+    PRINTER_LOGPIXELSY = 90  /* device pixels per inch down */
+};
+LUMETRA_API int32_t LIBGetPrinterCaps(intptr_t printerContext, int32_t index);
+
+/* Prints every page of a picture file (each page one job), a text file (one job; give it by
+   path), or with PRINT_OPEN_IMAGE one open image, on the destination that `deviceNames` and
+   `deviceMode` name as for LIBGetPrinterDC. A picture prints at its true size, shrunk to the
+   sheet when it is taller by less than a fifth, else continued over further sheets; a picture
+   wider than the sheet is narrowed to it. `*pageCounter` grows by one per page or text and is
+   passed to `progress` while a page prints (its complement when a page has finished). Into a
+   PDF file every job of the call goes in order into one file, written only when the call
+   succeeds. Returns 0, LIB_ERR_NO_PRINTER, LIB_ERR_PRINT, LIB_ERR_PRINT_CANCELLED or the code
+   of a page that cannot be opened. The last two arguments are not used. */
+LUMETRA_API int32_t LIBPrintDocument(uintptr_t document, const char* deviceMode, const char* deviceNames,
+                                     AbortProc abortProc, ProgressProc progress, intptr_t user,
+                                     int32_t* pageCounter, int32_t options, int32_t, int32_t);
+
+/* ---- Text documents ---- */
+
+/* Splits a text file (page must be 0) into lines from byte `start` to byte `end` inclusive
+   (0xFFFFFFFF: to the end of the file) and returns a text image: one 12-byte line record per
+   row, metric->stripRows records per strip (at most 1365). A line ends at CR (an LF right
+   after it is dropped), at LF, after metric->rowBytes columns (a tab counts 8), or where the
+   text ends: a Ctrl-Z byte, the end of the file or the end offset. `metric` is read and then
+   overwritten with the text image's metric, whose height is the number of lines. */
+LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint32_t end, PictureMetric* metric);
+/* Reads line `line` (0 for the first) of a text image back from the same file: at most
+   `greatest` bytes and a NUL, so `buffer` holds greatest + 1 bytes. Returns the bytes read,
+   0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
+   opened). */
+LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
+
 #endif
