@@ -1,0 +1,139 @@
+// The menu layer: the files the commands write, their validity, re-running, quoting of the
+// program path, and the commands it cannot carry out.
+#include "MenuFiles.h"
+#include "ProgramGroups.h"
+#include "TempFolder.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramGroupsTest : public ::testing::Test {
+protected:
+    TempFolder home;
+    MenuFolders folders{QString::fromStdString(home.File("data")), QString::fromStdString(home.File("config"))};
+    ProgramGroups groups{folders.dataHome, folders.configHome};
+
+    bool InstallItem(const QString& program = "/home/ann/Pelorin/fax")
+    {
+        return groups.Execute("[CreateGroup(Ostavo)]") && groups.Execute("[ShowGroup(Ostavo, 1)]")
+            && groups.Execute("[AddItem(" + QuoteCommandArgument(program) + ", Quenmar)]");
+    }
+
+    // Puts a plain file where the menu layer needs a folder, so nothing can be written there.
+    void BlockFolder(const QString& folder)
+    {
+        QDir().mkpath(QFileInfo(folder).path());
+        WriteBytes(folder.toStdString(), "not a folder");
+    }
+};
+
+// The text inside each element of the menu file, in order, as "Name=text" entries.
+std::vector<std::string> MenuElements(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"unreadable"};
+    QXmlStreamReader xml(&file);
+    std::vector<std::string> elements;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::Characters && !xml.isWhitespace())
+            elements.push_back(xml.text().toString().toStdString());
+    }
+    if (xml.hasError())
+        elements.push_back("error: " + xml.errorString().toStdString());
+    return elements;
+}
+
+TEST_F(ProgramGroupsTest, CommandsWriteAValidGroupAndItem)
+{
+    ASSERT_TRUE(InstallItem());
+
+    EXPECT_EQ(ValidatorComplaints(folders.DirectoryEntry()), "");
+    EXPECT_EQ(EntryValue(folders.DirectoryEntry(), "Name"), "Ostavo");
+
+    EXPECT_EQ(MenuElements(folders.MenuFile()),
+              (std::vector<std::string>{"Applications", "Ostavo", "halvane-ostavo.directory", "X-halvane-ostavo"}));
+
+    EXPECT_EQ(ValidatorComplaints(folders.ItemEntry()), "");
+    EXPECT_EQ(EntryValue(folders.ItemEntry(), "Name"), "Quenmar");
+    EXPECT_EQ(EntryValue(folders.ItemEntry(), "Exec"), "/home/ann/Pelorin/fax");
+    EXPECT_EQ(EntryValue(folders.ItemEntry(), "Categories"), "X-halvane-ostavo;");
+    const QString icon = EntryValue(folders.ItemEntry(), "Icon");
+    EXPECT_TRUE(QFileInfo(icon).isAbsolute()) << icon.toStdString();
+    EXPECT_EQ(ReadBytes(icon.toStdString()).substr(0, 4), "\x89PNG");
+}
+
+TEST_F(ProgramGroupsTest, RunningAgainKeepsOneGroupAndOneItem)
+{
+    ASSERT_TRUE(InstallItem());
+    const std::string once = folders.Listing();
+    EXPECT_EQ(once, "halvane-ostavo.directory;halvane-ostavo.menu;halvane-quenmar.desktop;halvane-quenmar.png;");
+
+    ASSERT_TRUE(InstallItem());
+    ProgramGroups later(folders.dataHome, folders.configHome);
+    ASSERT_TRUE(later.Execute("[CreateGroup(Ostavo)]"));
+    ASSERT_TRUE(later.Execute("[AddItem(/home/ann/Pelorin/fax, Quenmar)]"));
+    EXPECT_EQ(folders.Listing(), once);
+}
+
+TEST_F(ProgramGroupsTest, ExecLineQuotesTheProgramPath)
+{
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/home/ann/Pelorin/fax", "/home/ann/Pelorin/fax"},
+        {"/home/Ann Lee/Pelorin/fax", R"("/home/Ann Lee/Pelorin/fax")"},
+        {"/home/ann/100%/fax", "/home/ann/100%%/fax"},
+        {"/home/a$b/fax", R"("/home/a\\$b/fax")"},
+        {R"(/home/a"b/fax)", R"("/home/a\\"b/fax")"},
+        {R"(/home/a\b/fax)", R"("/home/a\\\\b/fax")"},
+        {"/home/a,b (c)/fax", R"("/home/a,b (c)/fax")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(InstallItem(c.path));
+        EXPECT_EQ(EntryValue(folders.ItemEntry(), "Exec").toStdString(), c.exec);
+        EXPECT_EQ(ValidatorComplaints(folders.ItemEntry()), "");
+    }
+}
+
+TEST_F(ProgramGroupsTest, CommandArgumentsSplitAtCommasOutsideQuotes)
+{
+    EXPECT_EQ(SplitCommandArguments("a, b"), QStringList({"a", "b"}));
+    EXPECT_EQ(SplitCommandArguments(R"x( "a, (b)" , c )x"), QStringList({"a, (b)", "c"}));
+    EXPECT_EQ(SplitCommandArguments(R"("say ""hi""", x)"), QStringList({R"(say "hi")", "x"}));
+    EXPECT_EQ(SplitCommandArguments(R"("open, x)"), QStringList());
+    EXPECT_EQ(SplitCommandArguments(R"("a" b, c)"), QStringList());
+    for (const QString argument : {"Ostavo", "a, b", R"(say "hi")", " padded ", "(x)"})
+        EXPECT_EQ(SplitCommandArguments(QuoteCommandArgument(argument) + ", x"), QStringList({argument, "x"}));
+}
+
+TEST_F(ProgramGroupsTest, CommandsThatCannotBeCarriedOutFail)
+{
+    for (const char* command : {"CreateGroup(Ostavo)", "[CreateGroup()]", "[DeleteGroup(Ostavo)]",
+                                "[CreateGroup(Ostavo, 1)]", R"([CreateGroup("Ostavo)])", "[AddItem(/x/fax)]"})
+        EXPECT_FALSE(groups.Execute(command)) << command;
+    EXPECT_FALSE(groups.Execute("[ShowGroup(Ostavo, 1)]")) << "a group never created";
+    EXPECT_FALSE(groups.Execute("[AddItem(/x/fax, Quenmar)]")) << "no group to add to";
+    EXPECT_EQ(folders.Listing(), ";;;;");
+}
+
+TEST_F(ProgramGroupsTest, UnwritableFolderFailsTheCommandThatNeedsIt)
+{
+    BlockFolder(folders.dataHome + "/applications");
+    EXPECT_TRUE(groups.Execute("[CreateGroup(Ostavo)]"));
+    EXPECT_FALSE(groups.Execute("[AddItem(/x/fax, Quenmar)]"));
+
+    const QString blockedConfig = folders.configHome + "-blocked";
+    BlockFolder(blockedConfig + "/menus");
+    ProgramGroups other(folders.dataHome, blockedConfig);
+    EXPECT_FALSE(other.Execute("[CreateGroup(Ostavo)]"));
+    EXPECT_FALSE(other.Execute("[ShowGroup(Ostavo, 1)]"));
+}
+
+} // namespace
