@@ -268,8 +268,8 @@ int16_t DecodeUncompressed(uint16_t width, CcittInput& input, uint8_t* current)
 
 uint8_t CcittModeForCompression(int32_t compression)
 {
-    static constexpr uint8_t MODES[] = {CCITT_UNCOMPRESSED, CCITT_MH, CCITT_T4_1D, CCITT_T4_2D};
-    return compression >= 0 && compression < 4 ? MODES[compression] : uint8_t(CCITT_UNCOMPRESSED);
+    static constexpr uint8_t MODES[] = {CCITT_UNCOMPRESSED, CCITT_MH, CCITT_T4_1D, CCITT_T4_2D, CCITT_T6};
+    return compression >= 0 && compression < 5 ? MODES[compression] : uint8_t(CCITT_UNCOMPRESSED);
 }
 
 int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference)
@@ -313,6 +313,18 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
                 return int16_t(repeats + 1);
             }
             searchFrom = size_t(afterEol) + tagBits; // the 0 bits were fill
+        }
+    } else if (mode == CCITT_T6) {
+        twoDimensional = true;
+        BitReader reader(base, input.end, startBit);
+        if ((reader.Peek() & 0xFFF) == EOL_BITS) {
+            // Rows carry no EOL: EOL codes here are the EOFB that ends the page.
+            const int16_t eols = CountRepeats(reader, EOL_BITS, 12);
+            if (eols < 2) {
+                return 0;
+            }
+            StorePosition(input, base, reader.Position());
+            return eols;
         }
     }
 

@@ -14,12 +14,13 @@
 enum : uint8_t
 {
     CCITT_UNCOMPRESSED = 0,
+    CCITT_T6 = 2,       // two-dimensional rows against the previous row, no EOL, EOFB at the end
     CCITT_MH = 3,       // one-dimensional, rows byte-aligned, no EOL
     CCITT_T4_2D = 4,    // EOL and a tag bit before each row: 1 one-, 0 two-dimensional
     CCITT_T4_1D = 7,    // EOL before each row, one-dimensional
 };
 
-// The coding mode of a PictureMetric compression code 0 to 3.
+// The coding mode of a PictureMetric compression code 0 to 4.
 uint8_t CcittModeForCompression(int32_t compression);
 
 // Where the decoder reads: `position` is the byte holding the next bit; `bitState`, when
@@ -33,7 +34,8 @@ struct CcittInput
 };
 
 // Decodes one row. Returns 1 for a row decoded into `current`; n >= 2 when n EOL codes
-// followed each other and no row was decoded (input after the last of them); 0 for an
+// followed each other and no row was decoded (input after the last of them; in T.6 data
+// this is the EOFB that ends the page); 0 for an
 // invalid code, a run past the row, a row cut short, or no EOL within 2048 bytes (input back
 // at the start of the row's codes, or unchanged when no EOL was found).
 int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "FileRef.h"
+#include "TiffHeader.h"
 #include "lumetra.h"
 
 namespace {
@@ -14,22 +15,25 @@ constexpr uint16_t TIFF_TAG_STRIP_OFFSETS = 273;
 constexpr uint16_t TIFF_MAX_IDENTIFY_ENTRIES = 40;
 constexpr int32_t TIFF_ENTRY_SIZE = 12;
 
-// The first directory has at most 40 entries, one of them Compression or StripOffsets. Every
-// number is taken as little-endian, whatever the byte-order mark says.
+// The first directory has at most 40 entries, one of them Compression or StripOffsets. Numbers
+// are read in the byte order that the file's first two bytes name.
 bool PassesTiffTest(FileReader& file)
 {
     uint8_t header[8];
     uint8_t count[2];
-    if (!file.ReadAt(0, header, sizeof header) || !file.ReadAt(ReadLe32(header + 4), count, sizeof count))
+    if (!file.ReadAt(0, header, sizeof header))
         return false;
-    uint16_t entries = ReadLe16(count);
+    const TiffByteOrder order = TiffByteOrder::Of(header);
+    if (!file.ReadAt(order.U32(header + 4), count, sizeof count))
+        return false;
+    uint16_t entries = order.U16(count);
     if (entries > TIFF_MAX_IDENTIFY_ENTRIES)
         return false;
     for (uint16_t i = 0; i < entries; ++i) {
         uint8_t entry[TIFF_ENTRY_SIZE];
         if (file.Read(entry, TIFF_ENTRY_SIZE) != TIFF_ENTRY_SIZE)
             return false;
-        uint16_t tag = ReadLe16(entry);
+        uint16_t tag = order.U16(entry);
         if (tag == TIFF_TAG_COMPRESSION || tag == TIFF_TAG_STRIP_OFFSETS)
             return true;
     }

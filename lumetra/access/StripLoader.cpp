@@ -62,6 +62,12 @@ public:
     }
 
     bool CanStartRow() const { return position < end && position < threshold; }
+    // Drops what is left of the segment: nothing more is decoded from it.
+    void SkipRest()
+    {
+        position = end;
+        filePosition = segmentEnd;
+    }
     // Whether the buffer holds the last bytes of the segment.
     bool AtSegmentEnd() const { return filePosition >= segmentEnd; }
 
@@ -183,6 +189,7 @@ private:
             }
             buffer.Begin(segment);
             std::memset(reference, 0, first.size()); // every strip of a TIFF starts afresh
+            bitState[0] = bitState[1] = 0;
             while (status >= 0 && buffer.Refill() > 0 && stripsDone < metric.stripCount) {
                 do {
                     if (DecodeRow(buffer, blocks, firstPlane)) {
@@ -218,6 +225,7 @@ private:
         case CMP_MH:
         case CMP_T4_1D:
         case CMP_T4_2D:
+        case CMP_T6:
             if (!DecodeCcitt(buffer)) {
                 return false;
             }
@@ -251,6 +259,9 @@ private:
     bool DecodeCcitt(ReadBuffer& buffer)
     {
         const uint8_t mode = CcittModeForCompression(metric.compression);
+        if (mode == CCITT_T6) {
+            return DecodeT6(buffer);
+        }
         CcittInput input{buffer.position, buffer.end};
         const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, current, reference);
         if (status == 0) {
@@ -269,6 +280,25 @@ private:
             input.position = buffer.end;
         }
         buffer.position = input.position;
+        return true;
+    }
+
+    // T.6 rows follow each other without byte alignment, so the bit offset is kept between
+    // rows. The EOFB ends the segment; a bad row comes out white and, with no EOL to resume
+    // at, so does the rest of the segment. False when no row was decoded.
+    bool DecodeT6(ReadBuffer& buffer)
+    {
+        CcittInput input{buffer.position, buffer.end, bitState};
+        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, current, reference);
+        if (status == 1) {
+            buffer.position = input.position;
+            return true;
+        }
+        buffer.SkipRest();
+        if (status >= 2) {
+            return false;
+        }
+        std::memset(current, 0, first.size());
         return true;
     }
 
@@ -302,6 +332,7 @@ private:
     uint8_t* current;
     uint8_t* reference;
     int32_t outputOffset = 0;
+    uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
 };
 
 // Pages whose rows the decoders or a strip block cannot hold are refused.

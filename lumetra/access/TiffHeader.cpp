@@ -38,15 +38,20 @@ struct TiffEntry
     uint16_t type = 0;
     uint32_t count = 0;
     uint8_t field[4] = {}; // the value itself, or the offset of the values
-    uint32_t Value() const { return ReadLe32(field); }
+    TiffByteOrder order;
+    // The first value when it lies in the field; a SHORT fills the field's first half.
+    uint32_t Value() const { return type == TYPE_SHORT && count <= 2 ? order.U16(field) : Offset(); }
+    // Where the values lie when they do not fit the field.
+    uint32_t Offset() const { return order.U32(field); }
 };
 
-TiffEntry ParseEntry(const uint8_t* bytes)
+TiffEntry ParseEntry(const uint8_t* bytes, TiffByteOrder order)
 {
     TiffEntry entry;
-    entry.tag = ReadLe16(bytes);
-    entry.type = ReadLe16(bytes + 2);
-    entry.count = ReadLe32(bytes + 4);
+    entry.order = order;
+    entry.tag = order.U16(bytes);
+    entry.type = order.U16(bytes + 2);
+    entry.count = order.U32(bytes + 4);
     std::copy(bytes + 8, bytes + 12, entry.field);
     return entry;
 }
@@ -61,17 +66,17 @@ bool ReadValues(FileReader& file, int64_t fileLength, const TiffEntry& entry, st
     if (bytes <= 4) {
         raw.assign(entry.field, entry.field + bytes);
     } else {
-        if (entry.Value() + bytes > fileLength || bytes > INT32_MAX) {
+        if (entry.Offset() + bytes > fileLength || bytes > INT32_MAX) {
             return false;
         }
         raw.resize(size_t(bytes));
-        if (!file.ReadAt(entry.Value(), raw.data(), int32_t(bytes))) {
+        if (!file.ReadAt(entry.Offset(), raw.data(), int32_t(bytes))) {
             return false;
         }
     }
     values.resize(entry.count);
     for (uint32_t i = 0; i < entry.count; ++i) {
-        values[i] = size == 2 ? ReadLe16(&raw[i * 2]) : ReadLe32(&raw[i * 4]);
+        values[i] = size == 2 ? entry.order.U16(&raw[i * 2]) : entry.order.U32(&raw[i * 4]);
     }
     return true;
 }
@@ -79,11 +84,11 @@ bool ReadValues(FileReader& file, int64_t fileLength, const TiffEntry& entry, st
 int32_t ReadResolution(FileReader& file, const TiffEntry& entry)
 {
     uint8_t rational[8];
-    if (!file.ReadAt(entry.Value(), rational, 8)) {
+    if (!file.ReadAt(entry.Offset(), rational, 8)) {
         return 0;
     }
-    const uint32_t numerator = ReadLe32(rational);
-    const uint32_t denominator = ReadLe32(rational + 4);
+    const uint32_t numerator = entry.order.U32(rational);
+    const uint32_t denominator = entry.order.U32(rational + 4);
     return int32_t(denominator >= 2 ? numerator / denominator : numerator);
 }
 
@@ -96,6 +101,8 @@ int32_t CompressionOf(uint32_t tiffCompression, int32_t current)
         return CMP_MH;
     case 3:
         return CMP_T4_1D;
+    case 4:
+        return CMP_T6;
     case 32773:
         return CMP_PACKBITS;
     default:
@@ -103,23 +110,26 @@ int32_t CompressionOf(uint32_t tiffCompression, int32_t current)
     }
 }
 
-// The entries of the directory of `page`, or false when the chain ends before it.
-bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vector<uint8_t>& entries)
+// The entries of the directory of `page` and the file's byte order, or false when the chain
+// ends before the page.
+bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vector<uint8_t>& entries,
+                   TiffByteOrder& order)
 {
     uint8_t bytes[8];
     if (!file.ReadAt(0, bytes, 8)) {
         return false;
     }
+    order = TiffByteOrder::Of(bytes);
     // A directory takes at least 6 bytes, which bounds the walk along a looping chain.
     if (page > fileLength / 6) {
         return false;
     }
-    int64_t directory = ReadLe32(bytes + 4);
+    int64_t directory = order.U32(bytes + 4);
     for (int32_t i = 0;; ++i) {
         if (!file.ReadAt(directory, bytes, 2)) {
             return false;
         }
-        const int64_t count = ReadLe16(bytes);
+        const int64_t count = order.U16(bytes);
         if (i == page) {
             if (directory + 2 + count * ENTRY_SIZE > fileLength) {
                 return false;
@@ -130,7 +140,7 @@ bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vect
         if (!file.ReadAt(directory + 2 + count * ENTRY_SIZE, bytes, 4)) {
             return false;
         }
-        directory = ReadLe32(bytes);
+        directory = order.U32(bytes);
         if (directory == 0 || directory > fileLength) {
             return false;
         }
@@ -202,14 +212,15 @@ int32_t PlaceStrips(FileReader& file, int64_t fileLength, const PictureMetric& m
 int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, PictureMetric& metric, PageReadState& state)
 {
     std::vector<uint8_t> entries;
-    if (!ReadDirectory(file, fileLength, page, entries)) {
+    TiffByteOrder order;
+    if (!ReadDirectory(file, fileLength, page, entries, order)) {
         return LIB_ERR_PAGE;
     }
     TiffEntry offsets;
     TiffEntry counts;
     bool fillOrderReversed = false;
     for (size_t at = 0; at < entries.size(); at += ENTRY_SIZE) {
-        const TiffEntry entry = ParseEntry(&entries[at]);
+        const TiffEntry entry = ParseEntry(&entries[at], order);
         const uint32_t value = entry.Value();
         switch (entry.tag) {
         case TAG_IMAGE_WIDTH:

@@ -1,11 +1,18 @@
-// Opens a standard and a fine G3 fax page with LIBOpenImage and decodes the same files with
-// libtiff (TIFFReadEncodedStrip), so that the two can be compared in one run. The pages are
-// written by libtiff itself, once, into the temporary folder.
+// Decoding speed on real fax pages: LIBOpenImage against libtiff's TIFFOpen and
+// TIFFReadEncodedStrip on the same file, side by side in one run. The pages (a typed letter
+// with a dithered halftone picture, standard and fine) are rendered with netpbm and coded
+// with tiffcp by make-fax-pages.sh when the benchmark starts; the MH page is written with
+// libtiff, which tiffcp cannot be asked for. Before a page is timed, its rows are checked
+// equal to libtiff's. After the run a table gives libtiff's time over LIBOpenImage's.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,73 +20,109 @@
 
 namespace {
 
-constexpr int32_t FAX_WIDTH = 1728;
+const char* const RESOLUTIONS[] = {"standard", "fine"};
+const char* const CODINGS[] = {"none", "packbits", "mh", "g3", "g3-2d", "g4"};
 
-// A page that looks like typed text: lines of letter-sized blobs with gaps, and margins.
-std::vector<uint8_t> TextPage(int32_t height)
-{
-    const int32_t rowBytes = FAX_WIDTH / 8;
-    std::vector<uint8_t> bits(size_t(rowBytes) * height, 0);
-    uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    const int32_t lineHeight = height / 50;
-    for (int32_t row = 0; row < height; ++row) {
-        const int32_t inLine = row % lineHeight;
-        if (inLine >= lineHeight * 2 / 3 || row < height / 20) {
-            continue;
-        }
-        uint8_t* out = bits.data() + size_t(row) * rowBytes;
-        for (int32_t x = 150; x < FAX_WIDTH - 150;) {
-            const int32_t stroke = int32_t(next() % 4) + 2;
-            for (int32_t end = std::min(x + stroke, FAX_WIDTH); x < end; ++x) {
-                out[x / 8] |= uint8_t(0x80 >> (x % 8));
-            }
-            x += int32_t(next() % 14) + 2;
-        }
-    }
-    return bits;
-}
-
-std::string WriteFaxTiff(const char* name, int32_t height, float yDpi)
+std::string PagesFolder()
 {
     const char* folder = std::getenv("TMPDIR");
-    const std::string path = std::string(folder ? folder : "/tmp") + "/" + name;
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(FAX_WIDTH));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yDpi);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> bits = TextPage(height);
-    TIFFWriteEncodedStrip(tiff, 0, bits.data(), tmsize_t(bits.size()));
-    TIFFClose(tiff);
-    return path;
+    return std::string(folder && *folder ? folder : "/tmp") + "/lumetra-benchmark-pages";
 }
 
-const std::string& Page(bool fine)
+std::string PagePath(const std::string& resolution, const std::string& coding)
 {
-    static const std::string standard = WriteFaxTiff("lumetra-bench-standard.tif", 1100, 98.0f);
-    static const std::string fineResolution = WriteFaxTiff("lumetra-bench-fine.tif", 2200, 196.0f);
-    return fine ? fineResolution : standard;
+    return PagesFolder() + "/" + resolution + "-" + coding + ".tif";
 }
 
-// The page as libtiff decodes it: rows of FAX_WIDTH / 8 bytes.
+bool RunPageScript()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("bash", "bash", LUMETRA_MAKE_FAX_PAGES, PagesFolder().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The page as libtiff decodes it: rows of (width + 7) / 8 bytes, 1 for black. libtiff may
+// present one large uncompressed strip as several smaller ones.
 std::vector<uint8_t> LibtiffRows(const std::string& path)
 {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    std::vector<uint8_t> rows(size_t(TIFFStripSize(tiff)));
-    TIFFReadEncodedStrip(tiff, 0, rows.data(), tmsize_t(rows.size()));
+    if (!tiff) {
+        return {};
+    }
+    uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint8_t> rows(size_t(TIFFScanlineSize(tiff)) * height);
+    size_t filled = 0;
+    for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, rows.data() + filled, tmsize_t(rows.size() - filled));
+        filled += size_t(std::max<tmsize_t>(got, 0));
+    }
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric == PHOTOMETRIC_MINISBLACK) {
+        for (uint8_t& byte : rows) {
+            byte = uint8_t(~byte);
+        }
+    }
     TIFFClose(tiff);
     return rows;
+}
+
+// Copies the uncompressed (white is 0) page as CCITT modified Huffman (TIFF compression 2),
+// one strip.
+bool WriteMhCopy(const std::string& from, const std::string& to)
+{
+    TIFF* in = TIFFOpen(from.c_str(), "r");
+    TIFF* out = in ? TIFFOpen(to.c_str(), "w") : nullptr;
+    bool done = out != nullptr;
+    if (done) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        float xDpi = 0;
+        float yDpi = 0;
+        TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetField(in, TIFFTAG_XRESOLUTION, &xDpi);
+        TIFFGetField(in, TIFFTAG_YRESOLUTION, &yDpi);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFSetField(out, TIFFTAG_XRESOLUTION, xDpi);
+        TIFFSetField(out, TIFFTAG_YRESOLUTION, yDpi);
+        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        const std::vector<uint8_t> rows = LibtiffRows(from);
+        const size_t rowBytes = (width + 7) / 8;
+        done = rows.size() == rowBytes * height;
+        for (uint32_t row = 0; row < height && done; ++row) {
+            done = TIFFWriteScanline(out, const_cast<uint8_t*>(rows.data()) + row * rowBytes, row, 0) == 1;
+        }
+        TIFFClose(out);
+    }
+    if (in) {
+        TIFFClose(in);
+    }
+    return done;
+}
+
+bool MakePages()
+{
+    if (!RunPageScript()) {
+        return false;
+    }
+    for (const char* resolution : RESOLUTIONS) {
+        if (!WriteMhCopy(PagePath(resolution, "none"), PagePath(resolution, "mh"))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether LIBOpenImage gives the same rows as libtiff, so that speed is not bought with errors.
@@ -91,12 +134,14 @@ bool DecodesLikeLibtiff(const std::string& path)
     if (handle <= 0 || LIBGetImageMetric(handle, &metric) != 1) {
         return false;
     }
-    const size_t rowBytes = FAX_WIDTH / 8;
-    bool same = true;
+    const size_t rowBytes = size_t(metric.width + 7) / 8;
+    bool same = expected.size() == rowBytes * size_t(metric.height);
     for (int32_t row = 0; row < metric.height && same; ++row) {
         const intptr_t strip = LIBLockImageStrip(handle, row / metric.stripRows, 0);
         const auto* bytes = reinterpret_cast<const uint8_t*>(strip) + size_t(row % metric.stripRows) * metric.rowBytes;
-        same = strip > 0 && std::equal(bytes, bytes + rowBytes, expected.begin() + long(row * rowBytes));
+        const uint8_t flip = metric.whiteIsOne ? 0xFF : 0x00;
+        same = strip > 0 && std::equal(bytes, bytes + rowBytes, expected.begin() + long(row * rowBytes),
+                                       [flip](uint8_t ours, uint8_t theirs) { return uint8_t(ours ^ flip) == theirs; });
         LIBUnlockImageStrip(handle, row / metric.stripRows, 0);
         LIBUnloadImageStrip(handle, row / metric.stripRows, 0);
     }
@@ -104,9 +149,8 @@ bool DecodesLikeLibtiff(const std::string& path)
     return same;
 }
 
-void LumetraOpenImage(benchmark::State& state)
+void LumetraOpenImage(benchmark::State& state, const std::string& path)
 {
-    const std::string& path = Page(state.range(0) != 0);
     if (!DecodesLikeLibtiff(path)) {
         state.SkipWithError("LIBOpenImage decodes differently from libtiff");
         return;
@@ -127,10 +171,8 @@ void LumetraOpenImage(benchmark::State& state)
     LIBCloseImage(keeper);
 }
 
-void LibtiffReadEncodedStrip(benchmark::State& state)
+void LibtiffReadEncodedStrip(benchmark::State& state, const std::string& path)
 {
-    const std::string& path = Page(state.range(0) != 0);
-    TIFFSetWarningHandler(nullptr);
     std::vector<uint8_t> rows;
     for (auto _ : state) {
         TIFF* tiff = TIFFOpen(path.c_str(), "r");
@@ -143,9 +185,62 @@ void LibtiffReadEncodedStrip(benchmark::State& state)
     }
 }
 
+// The console output, and then one line per page: libtiff's CPU time over LIBOpenImage's.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const std::string name = run.benchmark_name();
+                const size_t slash = name.find('/');
+                times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-20s %12s %12s %8s\n", "page", "lumetra us", "libtiff us", "ratio");
+        for (const auto& [page, byReader] : times) {
+            const auto ours = byReader.find("LIBOpenImage");
+            const auto theirs = byReader.find("libtiff");
+            if (ours != byReader.end() && theirs != byReader.end()) {
+                std::printf("%-20s %12.0f %12.0f %7.2fx\n", page.c_str(), ours->second, theirs->second,
+                            theirs->second / ours->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times;
+};
+
 } // namespace
 
-BENCHMARK(LumetraOpenImage)->ArgName("fine")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibtiffReadEncodedStrip)->ArgName("fine")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TIFFSetWarningHandler(nullptr);
+    if (!MakePages()) {
+        std::fprintf(stderr, "cannot make the benchmark pages (netpbm and libtiff-tools are needed)\n");
+        return 1;
+    }
+    for (const char* resolution : RESOLUTIONS) {
+        for (const char* coding : CODINGS) {
+            const std::string page = std::string(resolution) + "-" + coding;
+            const std::string path = PagePath(resolution, coding);
+            benchmark::RegisterBenchmark(("LIBOpenImage/" + page).c_str(), LumetraOpenImage, path)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("libtiff/" + page).c_str(), LibtiffReadEncodedStrip, path)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -73,6 +73,7 @@ enum
     CMP_MH = 1,         /* modified Huffman, rows byte-aligned, no EOL */
     CMP_T4_1D = 2,      /* T.4 one-dimensional with EOL */
     CMP_T4_2D = 3,      /* T.4 two-dimensional with EOL */
+    CMP_T6 = 4,         /* T.6 (Group 4): two-dimensional rows, no EOL, EOFB at the end */
     CMP_PACKBITS = 5,
     CMP_PCX = 6,        /* PCX run-length, single PCX file */
     CMP_DCX = 7         /* PCX run-length, page of a DCX file */

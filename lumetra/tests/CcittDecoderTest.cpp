@@ -104,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"a tag-1 row is one-dimensional", CCITT_T4_2D, 16, EOL + "1" + "1000 011 0111 11 1100", {{0, 16}},
                 1, {{3, 7}, {9, 11}}, 3},
         RowCase{"six EOLs with tag 1 (RTC of 2D data)", CCITT_T4_2D, 16,
-                EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1", {}, 6, {}, 9}),
+                EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1" + EOL + "1", {}, 6, {}, 9},
+        RowCase{"a T.6 row has no EOL and no tag", CCITT_T6, 16, std::string("011 1 001 0111 11 1"), {{2, 6}}, 1,
+                {{3, 6}, {8, 10}}, 1},
+        RowCase{"the T.6 EOFB ends the page", CCITT_T6, 16, EOL + EOL, {}, 2, {}, 3},
+        RowCase{"a lone EOL in T.6 data is an error", CCITT_T6, 16, EOL + "1", {}, 0, {}, 0},
+        RowCase{"an invalid T.6 mode code is an error", CCITT_T6, 16, "0000001111", {}, 0, {}, 0}),
     [](const testing::TestParamInfo<RowCase>& info) {
         std::string name = info.param.fault;
         for (char& c : name) {
@@ -126,6 +131,28 @@ TEST(CcittDecoderTest, ResynchronisingAfterABadRowDecodesTheNextRow)
     std::vector<uint8_t> white(2, 0);
     EXPECT_EQ(DecodeCcittRow(CCITT_T4_1D, 16, input, second.data(), white.data()), 1);
     EXPECT_EQ(second, Row(16, {{3, 7}, {9, 11}}));
+}
+
+// T.6 rows follow each other bit by bit: the bit state carries the offset from row to row.
+TEST(CcittDecoderTest, T6RowsContinueAtTheBitWhereThePreviousRowEnded)
+{
+    // Row 1: horizontal white 3, black 4, then V0 for the rest; row 2: V0, V0 (the same row);
+    // then the EOFB.
+    const std::vector<uint8_t> data = Pack("001 1000 011 1" + std::string("1 1 1") + EOL + EOL);
+    const std::vector<uint8_t> white(2, 0);
+    std::vector<uint8_t> first(2, 0xAA);
+    std::vector<uint8_t> second(2, 0xAA);
+    uint8_t bitState[2] = {0, 0};
+    CcittInput input{data.data(), data.data() + data.size(), bitState};
+    ASSERT_EQ(DecodeCcittRow(CCITT_T6, 16, input, first.data(), white.data()), 1);
+    EXPECT_EQ(first, Row(16, {{3, 7}}));
+    EXPECT_EQ(input.position - data.data(), 1);
+    EXPECT_EQ(bitState[0], 3);
+    ASSERT_EQ(DecodeCcittRow(CCITT_T6, 16, input, second.data(), first.data()), 1);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(DecodeCcittRow(CCITT_T6, 16, input, second.data(), first.data()), 2);
+    EXPECT_EQ(input.position - data.data(), 4);
+    EXPECT_EQ(bitState[0], 6);
 }
 
 TEST(CcittDecoderTest, BadMhRowFailsAgainFromTheSamePosition)

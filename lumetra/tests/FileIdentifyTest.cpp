@@ -19,17 +19,28 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values, size_t size = 0)
     return bytes;
 }
 
-// A TIFF header with the given byte-order mark, its first directory at offset 8 holding
-// `entries` entries whose tags are 300 except for `tag` at the last entry (0: none).
-std::vector<uint8_t> TiffWithDirectory(char order, int entries, int tag)
+// A TIFF header with the given byte-order mark ('I' little-, 'M' big-endian), its first
+// directory at offset 8 holding `entries` entries whose tags are 300 except for `tag` at the
+// last entry (0: none). `numbersAs` is the order its numbers are written in.
+std::vector<uint8_t> TiffWithDirectory(char order, int entries, int tag, char numbersAs = 0)
 {
-    std::vector<uint8_t> bytes = {uint8_t(order), uint8_t(order), 42, 0, 8, 0, 0, 0, uint8_t(entries), uint8_t(entries >> 8)};
+    const bool big = (numbersAs ? numbersAs : order) == 'M';
+    std::vector<uint8_t> bytes = {uint8_t(order), uint8_t(order)};
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(uint8_t(value >> (8 * (big ? size - 1 - i : i))));
+    };
+    put(42, 2);
+    put(8, 4);
+    put(uint32_t(entries), 2);
     for (int i = 0; i < entries; ++i) {
-        int entryTag = (i == entries - 1 && tag) ? tag : 300;
-        std::vector<uint8_t> entry = {uint8_t(entryTag), uint8_t(entryTag >> 8), 3, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-        bytes.insert(bytes.end(), entry.begin(), entry.end());
+        put((i == entries - 1 && tag) ? uint32_t(tag) : 300, 2);
+        put(3, 2);
+        put(1, 4);
+        put(1, 2);
+        put(0, 2);
     }
-    bytes.insert(bytes.end(), 4, 0);
+    put(0, 4);
     return bytes;
 }
 
@@ -72,7 +83,9 @@ std::vector<IdentifyCase> IdentifyCases()
         {"tiff_41_entries", TiffWithDirectory('I', 41, 273), FT_UNKNOWN},
         {"tiff_compression_tag", TiffWithDirectory('I', 3, 259), FT_TIFF},
         {"tiff_without_picture_tags", TiffWithDirectory('I', 5, 0), FT_UNKNOWN},
-        {"tiff_mm_read_little_endian", TiffWithDirectory('M', 2, 273), FT_TIFF},
+        {"tiff_mm_big_endian", TiffWithDirectory('M', 2, 273), FT_TIFF},
+        {"tiff_mm_with_little_endian_numbers", TiffWithDirectory('M', 2, 273, 'I'), FT_UNKNOWN},
+        {"tiff_mm_41_entries", TiffWithDirectory('M', 41, 273), FT_UNKNOWN},
         {"tiff_mixed_order_mark", Bytes({'I', 'M', 42, 0, 8}, 16), FT_UNKNOWN},
         {"tiff_directory_beyond_file", Bytes({'I', 'I', 42, 0, 0, 1, 0, 0}, 16), FT_UNKNOWN},
         {"tiff_directory_truncated", Truncated(TiffWithDirectory('I', 4, 273), 40), FT_UNKNOWN},
@@ -129,8 +142,7 @@ TEST(FileIdentify, FilesWrittenByIndependentToolsAreRecognised)
     ASSERT_EQ(RunProgram({"tiffcp", "-B", plain, bigEndian}), 0);
     EXPECT_EQ(LIBResolveFileType(PathRef(plain)), FT_TIFF);
     EXPECT_EQ(LIBResolveFileType(PathRef(g3)), FT_TIFF);
-    // A big-endian file read with little-endian numbers finds no first directory.
-    EXPECT_EQ(LIBResolveFileType(PathRef(bigEndian)), FT_UNKNOWN);
+    EXPECT_EQ(LIBResolveFileType(PathRef(bigEndian)), FT_TIFF);
     if (HaveProgram("ppmtopcx")) {
         std::string pcx = TempPath("tool.pcx");
         ASSERT_EQ(RunProgram({"ppmtopcx", pbm}, pcx), 0);

@@ -3,6 +3,7 @@
 // page and LIB_ERR_PAGE past the last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -117,6 +118,8 @@ TEST_P(TiffPageDecode, DecodesBitExactlyAtEverySize)
         const std::string tiff = ToolTiff(name, page, size.yDpi, c);
         ASSERT_FALSE(tiff.empty()) << name;
         ASSERT_NE(ToolInfo(tiff).find(c.expectedInfo), std::string::npos) << name << " is not " << c.expectedInfo;
+        const bool bigEndian = std::find(c.tiffcpOptions.begin(), c.tiffcpOptions.end(), "-B") != c.tiffcpOptions.end();
+        ASSERT_EQ(ReadFile(tiff)[0], bigEndian ? 'M' : 'I') << name;
 
         PictureMetric metric = {};
         ASSERT_EQ(LIBGetPictureMetric(PathRef(tiff), 0, &metric), 0) << name;
@@ -144,7 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"PackBits", {"-c", "packbits"}, "-miniswhite", CMP_PACKBITS, "PackBits"},
         TiffCase{"PackBitsLsbFirst", {"-c", "packbits", "-f", "lsb2msb"}, "-miniswhite", CMP_PACKBITS,
                  "FillOrder: lsb-to-msb"},
-        TiffCase{"Uncompressed", {"-c", "none"}, "-miniswhite", CMP_NONE, "Compression Scheme: None"}),
+        TiffCase{"Uncompressed", {"-c", "none"}, "-miniswhite", CMP_NONE, "Compression Scheme: None"},
+        TiffCase{"G4", {"-c", "g4"}, "-miniswhite", CMP_T6, "CCITT Group 4"},
+        TiffCase{"G4LsbFirst", {"-c", "g4", "-f", "lsb2msb"}, "-miniswhite", CMP_T6, "FillOrder: lsb-to-msb"},
+        TiffCase{"G4StripsOf64Rows", {"-c", "g4", "-r", "64"}, "-miniswhite", CMP_T6, "Rows/Strip: 64"},
+        TiffCase{"G4BlackIsZero", {"-c", "g4"}, "-minisblack", CMP_T6, "min-is-black"},
+        TiffCase{"G4BigEndian", {"-B", "-c", "g4"}, "-miniswhite", CMP_T6, "CCITT Group 4"},
+        TiffCase{"G3TwoDimensionalBigEndian", {"-B", "-c", "g3:2d"}, "-miniswhite", CMP_T4_2D, "2-d encoding"},
+        TiffCase{"G3OneRowPerStripBigEndian", {"-B", "-c", "g3", "-r", "1"}, "-miniswhite", CMP_T4_1D,
+                 "Rows/Strip: 1\n"},
+        TiffCase{"PackBitsBigEndian", {"-B", "-c", "packbits"}, "-miniswhite", CMP_PACKBITS, "PackBits"},
+        TiffCase{"UncompressedBigEndian", {"-B", "-c", "none"}, "-minisblack", CMP_NONE, "min-is-black"}),
     Describe);
 
 TEST_F(PageDecode, MultiPageTiffAnswersEveryPageAndPageErrorPastTheLast)

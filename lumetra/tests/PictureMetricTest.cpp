@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"Compression 3", {}, {}, 0, &PictureMetric::compression, CMP_T4_1D},
         TiffCase{"Compression 3, T4Options 1", {{292, 4, 1, 1}}, {}, 0, &PictureMetric::compression, CMP_T4_2D},
         TiffCase{"Compression 3, T4Options 4", {{292, 4, 1, 4}}, {}, 0, &PictureMetric::compression, CMP_T4_1D},
-        TiffCase{"Compression 4 is not read", {{259, 3, 1, 4}}, {}, 0, &PictureMetric::compression, CMP_NONE},
+        TiffCase{"Compression 4, Group 4", {{259, 3, 1, 4}}, {}, 0, &PictureMetric::compression, CMP_T6},
         TiffCase{"Compression 5 is not read", {{259, 3, 1, 5}}, {}, 0, &PictureMetric::compression, CMP_NONE},
         TiffCase{"Compression 32773", {{259, 3, 1, 32773}}, {}, 0, &PictureMetric::compression, CMP_PACKBITS},
         TiffCase{"Photometric 1", {{262, 3, 1, 1}}, {}, 0, &PictureMetric::whiteIsOne, 1},
