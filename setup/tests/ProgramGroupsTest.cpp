@@ -67,6 +67,48 @@ TEST_F(ProgramGroupsTest, CommandsWriteAValidGroupAndItem)
     EXPECT_EQ(ReadBytes(icon.toStdString()).substr(0, 4), "\x89PNG");
 }
 
+// The application menu as a menu reader independent of ours builds it (python3-xdg), from a
+// system menu that merges the user's menu files: one line per submenu and entry.
+std::string ResolvedMenu(const MenuFolders& folders, const std::string& systemConfig)
+{
+    QDir().mkpath(QString::fromStdString(systemConfig + "/menus"));
+    WriteBytes(systemConfig + "/menus/applications.menu",
+               "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+               "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><DefaultMergeDirs/></Menu>\n");
+    const char* reader = R"(
+import sys, xdg.Menu
+def show(menu, indent):
+    for entry in menu.getEntries():
+        if isinstance(entry, xdg.Menu.Menu):
+            print(indent + 'menu ' + entry.getName() + ' from ' + entry.Directory.DesktopFileID)
+            show(entry, indent + '  ')
+        elif isinstance(entry, xdg.Menu.MenuEntry):
+            print(indent + entry.DesktopFileID + ' ' + entry.DesktopEntry.getName() + ' ' + entry.DesktopEntry.getExec())
+show(xdg.Menu.parse(sys.argv[1]), '')
+)";
+    QProcessEnvironment environment;
+    environment.insert("XDG_CONFIG_DIRS", QString::fromStdString(systemConfig));
+    environment.insert("XDG_CONFIG_HOME", folders.configHome);
+    environment.insert("XDG_DATA_HOME", folders.dataHome);
+    environment.insert("XDG_DATA_DIRS", folders.dataHome + "/none");
+    QProcess python;
+    python.setProcessEnvironment(environment);
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start("/usr/bin/python3", {"-c", reader, QString::fromStdString(systemConfig + "/menus/applications.menu")});
+    if (!python.waitForFinished(10000))
+        return "menu reader did not run";
+    return python.readAll().toStdString();
+}
+
+TEST_F(ProgramGroupsTest, ItemAppearsInItsGroupInTheApplicationMenu)
+{
+    ASSERT_TRUE(InstallItem("/home/Ann Lee/Pelorin/fax"));
+    EXPECT_EQ(ResolvedMenu(folders, home.File("system")),
+              "menu Ostavo from halvane-ostavo.directory\n"
+              "  halvane-quenmar.desktop Quenmar \"/home/Ann Lee/Pelorin/fax\"\n");
+}
+
 TEST_F(ProgramGroupsTest, RunningAgainKeepsOneGroupAndOneItem)
 {
     ASSERT_TRUE(InstallItem());
