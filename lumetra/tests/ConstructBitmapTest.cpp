@@ -404,13 +404,14 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
         const uint8_t* table;
     } refused[] = {{&one, &zeroWord, &bitmap, nullptr},  {&badMethod, &one, &bitmap, nullptr},
                    {&third, &one, &bitmap, nullptr},     {&one, &one, &twoPlanes, nullptr},
-                   {&one, &one, &noPlanes, nullptr},     {&twice, &one, &bitmap, nullptr}};
+                   {&one, &one, &noPlanes, nullptr}};
     for (const auto& r : refused)
         EXPECT_EQ(LIBConstructBitmap(handle, r.h, r.v, bits.data(), r.bitmap, &clip, &source, r.table),
                   LIB_ERR_ARGUMENT);
     EXPECT_EQ(LIBConstructBitmap(handle + 1, &one, &one, bits.data(), &bitmap, &clip, &source, nullptr),
               LIB_ERR_ARGUMENT);
-    // A source beyond the image is clipped to it; a band taller than the bitmap to bmHeight rows.
+    // A source beyond the image is clipped to it, a band taller than the bitmap to bmHeight
+    // rows, and a row longer than bmWidthBytes to them.
     LumetraRect beyond{-20, 45, 500, 9000};
     EXPECT_EQ(LIBConstructBitmap(handle, &one, &one, bits.data(), &bitmap, &clip, &beyond, nullptr), 0);
     LumetraRect tallBand{0, 40, 0, 1000};
@@ -421,6 +422,14 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
     LumetraRect all{-5, -5, 5000, 5000};
     EXPECT_EQ(LIBConstructBitmap(handle, &one, &twice, bits.data(), &bitmap, &allBand, &all, nullptr), 10);
     EXPECT_EQ(std::memcmp(bits.data() + 13 * 9, page.Row(4), 13), 0);
+    for (const ScaleSolution* wide : {&twice, &one}) {
+        LumetraBitmap narrow{0, 0, 10, 5, 1, 1, nullptr};
+        std::vector<uint8_t> narrowBits(size_t(10 * 5));
+        EXPECT_EQ(LIBConstructBitmap(handle, wide, &one, narrowBits.data(), &narrow, &allBand, &all, nullptr), 10);
+        std::vector<uint8_t> whole(25);
+        ConvertRow(whole.data(), page.Row(9), 0, 100, *wide, nullptr);
+        EXPECT_EQ(std::memcmp(narrowBits.data() + 5 * 9, whole.data(), 5), 0);
+    }
 }
 
 }
