@@ -172,7 +172,8 @@ TEST(RowConverters, EveryMethodMatchesThePixelModel)
     const std::pair<int, int> ratios[] = {{1, 1},   {2, 1},   {3, 1},     {4, 1},      {5, 1},      {6, 1},
                                           {7, 1},   {5, 2},   {9, 1},     {20, 1},     {7, 5},      {4, 3},
                                           {5, 7},   {2, 3},   {1, 2},     {1, 3},      {2, 5},      {3, 7},
-                                          {204, 98}, {98, 204}, {100, 211}, {1728, 640}, {1728, 800}, {1, 127}};
+                                          {204, 98}, {98, 204}, {100, 211}, {1728, 640}, {1728, 800}, {1, 127},
+                                          {33, 32}, {32, 33}, {41, 40}, {40, 41}};
     for (auto [s, d] : ratios) {
         ScaleSolution scale;
         ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(s, d), &scale), 1);
