@@ -2,6 +2,7 @@
 // pixel-by-pixel model, and LIBConstructBitmap's row selection, clip band, planes and
 // refusals, on pages written by netpbm and libtiff.
 #include <cstddef>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -431,6 +432,37 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
         ConvertRow(whole.data(), page.Row(9), 0, 100, *wide, nullptr);
         EXPECT_EQ(std::memcmp(narrowBits.data() + 5 * 9, whole.data(), 5), 0);
     }
+}
+
+// Random rectangles, bands, bitmap sizes and scales: whatever is asked, nothing is written
+// outside the bmPlanes * bmHeight * bmWidthBytes bytes (the buffer has exactly that size, so
+// ASan sees any stray write), and no more than bmHeight rows are reported.
+TEST_F(ConstructBitmap, NoArgumentsLeadOutsideTheBuffers)
+{
+    int32_t handle = ImageOfPlanes({MakeTestPage(203, 150, 1), MakeTestPage(203, 150, 2)});
+    ASSERT_GT(handle, 0);
+    std::mt19937 random(7);
+    auto pick = [&random](int32_t low, int32_t high) { return low + int32_t(random() % uint32_t(high - low + 1)); };
+    int32_t trialsWithRows = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        ScaleSolution h{}, v{};
+        ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(pick(1, 12), pick(1, 12)), &h), 1);
+        ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(pick(1, 12), pick(1, 12)), &v), 1);
+        uint8_t table[256];
+        ConstructReductionTable(table, h.step, uint32_t(pick(0, 255)));
+        LumetraBitmap bitmap{0, 0, pick(0, 40), pick(1, 40), uint16_t(pick(1, 2)), 1, nullptr};
+        std::unique_ptr<uint8_t[]> bits(new uint8_t[size_t(bitmap.bmPlanes) * bitmap.bmHeight * bitmap.bmWidthBytes]);
+        LumetraRect clip{0, pick(-20, 200), 0, 0};
+        clip.bottom = clip.top + pick(-5, 100);
+        LumetraRect source{pick(-50, 220), pick(-50, 160), 0, 0};
+        source.right = source.left + pick(-10, 300);
+        source.bottom = source.top + pick(-10, 200);
+        int32_t rows = LIBConstructBitmap(handle, &h, &v, bits.get(), &bitmap, &clip, &source, table);
+        ASSERT_GE(rows, 0) << trial;
+        ASSERT_LE(rows, bitmap.bmHeight) << trial;
+        trialsWithRows += rows > 0;
+    }
+    EXPECT_GT(trialsWithRows, 100);  // the trials do reach the rows
 }
 
 }
