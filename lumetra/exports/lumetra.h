@@ -234,9 +234,9 @@ LUMETRA_API void ConstructReductionTable(uint8_t* table, int32_t n, uint32_t rul
    clip->top up to clip->bottom into `bits`, the first produced row at `bits`, in every plane
    of `bitmap`. Destination bits that no pixel reaches are left as they were. `table` is read
    for SCALE_MERGE only. Returns the rows written per plane, LIB_ERR_CACHE when a strip
-   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve,
-   more planes than the image has, or a produced row longer than bmWidthBytes. The source is
-   clipped to the image and the band to bmHeight rows. */
+   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve
+   or more planes than the image has. The source is clipped to the image, the band to
+   bmHeight rows and each produced row to bmWidthBytes. */
 LUMETRA_API int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const ScaleSolution* vScale,
                                        uint8_t* bits, const LumetraBitmap* bitmap, const LumetraRect* clip,
                                        const LumetraRect* source, const uint8_t* table);
