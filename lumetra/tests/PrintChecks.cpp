@@ -1,6 +1,7 @@
 // Checks of printed output through poppler's command-line tools.
 #include "PrintChecks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -66,7 +67,7 @@ Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32
         return rendering;
     rendering.width = columns;
     rendering.height = rows;
-    rendering.dark.resize(size_t(width) * size_t(height));
+    rendering.dark.resize(size_t(columns) * size_t(rows));
     for (size_t i = 0; i < rendering.dark.size(); ++i)
         rendering.dark[i] = bytes[start + i] < 128;
     return rendering;
@@ -76,9 +77,10 @@ double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheet
 {
     constexpr int32_t SCALE = 3;
     Rendering sheet = RenderSheet(pdf, sheetNumber, SCALE * placement.xScale, SCALE * placement.yScale,
-                                  SCALE * (page.width - placement.originX), SCALE * (page.height - placement.firstRow));
+                                  SCALE * (page.width - placement.originX + 1), SCALE * (page.height - placement.firstRow + 1));
     int64_t compared = 0, differing = 0;
-    for (int32_t y = placement.firstRow; y < page.height; ++y) {
+    int32_t endRow = placement.endRow > 0 ? std::min(placement.endRow, page.height) : page.height;
+    for (int32_t y = placement.firstRow; y < endRow; ++y) {
         int32_t deviceY = SCALE * (y - placement.firstRow) + 1;
         if (deviceY >= sheet.height)
             break;
@@ -96,9 +98,11 @@ double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheet
 
 std::vector<std::string> PdfTextLines(const std::string& pdf)
 {
+    // The advance of the 10-point fixed-pitch print font: one column of the text.
+    const char* const FIXED_PITCH_POINTS = "6.02";
     std::string textPath = TempPath("text-out.txt");
     std::vector<std::string> lines;
-    if (RunProgram({"pdftotext", "-layout", pdf, textPath}) != 0)
+    if (RunProgram({"pdftotext", "-layout", "-fixed", FIXED_PITCH_POINTS, pdf, textPath}) != 0)
         return lines;
     std::vector<uint8_t> bytes = ReadFile(textPath);
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));

@@ -42,13 +42,15 @@ Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32
                       int32_t height = 0);
 
 // Where a picture lies on its sheet: xScale picture pixels span an inch across and yScale
-// down, picture column originX is at the sheet's left edge and row firstRow at its top.
+// down, picture column originX is at the sheet's left edge and row firstRow at its top; rows
+// from endRow on (when above 0) belong to the next sheet.
 struct SheetPlacement
 {
     int32_t xScale;
     int32_t yScale;
     int32_t originX = 0;
     int32_t firstRow = 0;
+    int32_t endRow = 0;
     bool inverted = false;
 };
 // Renders a sheet at three times the picture's scale, so that every picture pixel is three by
@@ -57,7 +59,7 @@ struct SheetPlacement
 // differs from the picture; -1 when no pixel falls on the sheet or it cannot be rendered.
 double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheet, const SheetPlacement& placement);
 
-// Text lines of a PDF file as pdftotext -layout gives them, trailing spaces and empty last
+// Text lines of a PDF file as pdftotext -layout gives them for 10-point fixed-pitch text, trailing spaces and empty last
 // lines removed, sheets separated by a form feed in the line that starts the next sheet.
 std::vector<std::string> PdfTextLines(const std::string& pdf);
 

@@ -84,6 +84,7 @@ TEST_F(PrintIntoPdf, FaxPagesPrintAtTrueSizeShrunkOrContinuedOverSheets)
         for (int32_t sheet = 1; sheet <= std::min(sheets.count, 2); ++sheet) {
             SheetPlacement placement = c.placement;
             placement.firstRow = (sheet - 1) * c.rowsPerSheet;
+            placement.endRow = sheet * c.rowsPerSheet;
             double share = MismatchShare(page, pdf, sheet, placement);
             EXPECT_GE(share, 0.0) << "sheet " << sheet;
             EXPECT_EQ(share, 0.0) << "sheet " << sheet;
@@ -196,7 +197,9 @@ TEST_F(PrintIntoPdf, TextFilesPrintTheirLinesInOrderWithTabsExpanded)
     for (std::string& line : lines)
         if (!line.empty() && line[0] == '\f')
             line.erase(0, 1);
-    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
 
 TEST_F(PrintIntoPdf, EmptyTextPrintsNothingAndSucceeds)
