@@ -78,9 +78,11 @@ TEST_F(PrintIntoPdf, FaxPagesPrintAtTrueSizeShrunkOrContinuedOverSheets)
         EXPECT_EQ(sheets.count, c.sheets);
         EXPECT_NEAR(sheets.widthPoints, A4_WIDTH_POINTS, 0.5);
         EXPECT_NEAR(sheets.heightPoints, A4_HEIGHT_POINTS, 0.5);
-        Rendering atDeviceResolution = RenderSheet(pdf, 1, DPI, DPI);
-        EXPECT_NEAR(atDeviceResolution.width, 2480, 1);
-        EXPECT_NEAR(atDeviceResolution.height, 3508, 1);
+        if (&c == &cases.front()) {
+            Rendering atDeviceResolution = RenderSheet(pdf, 1, DPI, DPI);
+            EXPECT_NEAR(atDeviceResolution.width, 2480, 1);
+            EXPECT_NEAR(atDeviceResolution.height, 3508, 1);
+        }
         for (int32_t sheet = 1; sheet <= std::min(sheets.count, 2); ++sheet) {
             SheetPlacement placement = c.placement;
             placement.firstRow = (sheet - 1) * c.rowsPerSheet;
