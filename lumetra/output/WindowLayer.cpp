@@ -33,8 +33,13 @@ const char* const DEFAULT_FONT_FAMILY = "sans-serif";
 constexpr int32_t DEFAULT_FONT_PIXELS = 13;
 constexpr int32_t BOLD_WEIGHT = 600;
 
-// The classic button colours: face, shadow and text.
-std::map<int32_t, uint32_t> systemColours = {
+// The classic button colours: face, shadow and text; other colours are black.
+struct SystemColour
+{
+    int32_t index;
+    uint32_t colour;
+};
+SystemColour systemColours[] = {
     {COLOR_BTNFACE, LIB_RGB(192, 192, 192)},
     {COLOR_BTNSHADOW, LIB_RGB(128, 128, 128)},
     {COLOR_BTNTEXT, LIB_RGB(0, 0, 0)},
@@ -149,13 +154,17 @@ void EndPaint(cairo_t* paint)
 
 uint32_t GetSystemColour(int32_t index)
 {
-    auto found = systemColours.find(index);
-    return found == systemColours.end() ? 0 : found->second;
+    for (const SystemColour& entry : systemColours)
+        if (entry.index == index)
+            return entry.colour;
+    return 0;
 }
 
 void SetSystemColour(int32_t index, uint32_t colour)
 {
-    systemColours[index] = colour;
+    for (SystemColour& entry : systemColours)
+        if (entry.index == index)
+            entry.colour = colour;
 }
 
 void SetSourceColour(cairo_t* cr, uint32_t colour)

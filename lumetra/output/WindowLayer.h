@@ -62,6 +62,8 @@ intptr_t DefaultWindowProc(intptr_t window, uint32_t message, uintptr_t wParam, 
 cairo_t* BeginPaint(Window& window);
 void EndPaint(cairo_t* paint);
 
+// The button face, shadow and text colours (other indexes give black); setting one stands in
+// for a change of the desktop theme.
 uint32_t GetSystemColour(int32_t index);
 void SetSystemColour(int32_t index, uint32_t colour);
 // Makes a LIB_RGB colour the source of `cr`.
