@@ -124,11 +124,42 @@ int PixelAt(const uint8_t* row, int32_t x)
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
+// Entries after the last changing element of a list, all equal to the width, so that b1 and
+// b2 can be read past the last change.
+constexpr int32_t CHANGE_SENTINELS = 4;
+
+void EndChangeList(int32_t* changes, int32_t count, int32_t width)
+{
+    std::fill(changes + count, changes + count + CHANGE_SENTINELS, width);
+}
+
+// The changing elements of a bitmap row, then the sentinels.
+void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
+{
+    int32_t count = 0;
+    int colour = 0;
+    for (int32_t x = FindColour(row, 0, 1, width); x < width; x = FindColour(row, x, colour ^ 1, width)) {
+        changes[count++] = x;
+        colour ^= 1;
+    }
+    EndChangeList(changes, count, width);
+}
+
+// Sets the black runs of a row (which the caller has cleared) from its changing elements.
+void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t* row)
+{
+    for (int32_t i = 0; i < count; i += 2) {
+        SetBits(row, changes[i], i + 1 < count ? changes[i + 1] : width);
+    }
+}
+
+// Decodes the codes of one row into its changing elements: ascending positions below the
+// width where the colour changes, starting white.
 class RowDecoder
 {
 public:
-    RowDecoder(BitReader& reader, int32_t width, uint8_t* current)
-        : reader(reader), width(width), current(current), white(WhiteRunTable()), black(BlackRunTable())
+    RowDecoder(BitReader& reader, int32_t width, int32_t* changes)
+        : reader(reader), width(width), changes(changes), white(WhiteRunTable()), black(BlackRunTable())
     {
     }
 
@@ -166,34 +197,33 @@ public:
             if (run < 0) {
                 return false;
             }
-            if (colour) {
-                SetBits(current, a0, a0 + run);
-            }
             a0 += run;
+            AddChange(a0);
             colour ^= 1;
         }
         return true;
     }
 
-    bool TwoDimensional(const uint8_t* reference)
+    // `reference` is the reference row's list of changing elements with its sentinels.
+    bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
         int32_t a0 = -1;
         int colour = 0;
+        int32_t next = 0; // the first reference change right of a0
         while (a0 < width) {
             const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
             if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow || !reader.Skip(entry.length)) {
                 return false;
             }
+            while (reference[next] <= a0) {
+                ++next;
+            }
+            // Even entries are changes to black: b1 is the first one of the colour opposite to a0's.
+            const int32_t b1 = next + ((next & 1) ^ colour);
             const int32_t start = std::max(a0, 0);
             if (entry.kind == CodeKind::Pass) {
-                int32_t b1 = 0;
-                int32_t b2 = 0;
-                FindB1B2(reference, a0, colour, width, b1, b2);
-                if (colour) {
-                    SetBits(current, start, b2);
-                }
-                a0 = b2;
+                a0 = reference[b1 + 1];
             } else if (entry.kind == CodeKind::Horizontal) {
                 const int32_t first = Run(colour, width - start);
                 if (first < 0) {
@@ -203,20 +233,15 @@ public:
                 if (second < 0) {
                     return false;
                 }
-                if (colour) {
-                    SetBits(current, start, start + first);
-                } else {
-                    SetBits(current, start + first, start + first + second);
-                }
+                AddChange(start + first);
                 a0 = start + first + second;
+                AddChange(a0);
             } else {
-                const int32_t a1 = FindB1(reference, a0, colour, width) + entry.value;
+                const int32_t a1 = reference[b1] + entry.value;
                 if (a1 < start || a1 > width) {
                     return false;
                 }
-                if (colour) {
-                    SetBits(current, start, a1);
-                }
+                AddChange(a1);
                 a0 = a1;
                 colour ^= 1;
             }
@@ -224,10 +249,26 @@ public:
         return true;
     }
 
+    int32_t Count() const { return count; }
+
 private:
+    // A change where the last one was (a run of 0) cancels it; the row's end is no change.
+    void AddChange(int32_t at)
+    {
+        if (at >= width) {
+            return;
+        }
+        if (count > 0 && changes[count - 1] == at) {
+            --count;
+        } else {
+            changes[count++] = at;
+        }
+    }
+
     BitReader& reader;
     int32_t width;
-    uint8_t* current;
+    int32_t* changes;
+    int32_t count = 0;
     const CodeEntry* white;
     const CodeEntry* black;
 };
@@ -272,13 +313,44 @@ uint8_t CcittModeForCompression(int32_t compression)
     return compression >= 0 && compression < 5 ? MODES[compression] : uint8_t(CCITT_UNCOMPRESSED);
 }
 
-int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference)
+void CcittRowChanges::Reset(int32_t width)
 {
-    if (input.position >= input.end && mode != CCITT_UNCOMPRESSED) {
-        return 0;
+    reference.resize(size_t(width) + CHANGE_SENTINELS);
+    current.resize(size_t(width) + CHANGE_SENTINELS);
+    EndChangeList(reference.data(), 0, width);
+}
+
+namespace {
+
+// Decodes the row whose codes start at `rowStart`; true when it came out exactly `width`
+// pixels long. The row becomes the reference of the next one.
+bool DecodeRowCodes(bool twoDimensional, int32_t width, BitReader& reader, uint8_t* current,
+                    const uint8_t* reference, CcittRowChanges* changes)
+{
+    CcittRowChanges own;
+    CcittRowChanges& lists = changes ? *changes : own;
+    if (!changes) {
+        own.Reset(width);
+        if (twoDimensional) {
+            CollectChanges(reference, width, own.reference.data());
+        }
     }
-    if (mode == CCITT_UNCOMPRESSED) {
-        return DecodeUncompressed(width, input, current);
+    RowDecoder decoder(reader, width, lists.current.data());
+    if (!(twoDimensional ? decoder.TwoDimensional(lists.reference.data()) : decoder.OneDimensional())) {
+        return false;
+    }
+    RenderChanges(lists.current.data(), decoder.Count(), width, current);
+    EndChangeList(lists.current.data(), decoder.Count(), width);
+    std::swap(lists.current, lists.reference);
+    return true;
+}
+
+// One row of coded data (any mode but uncompressed): EOL and tag handling, then the codes.
+int16_t DecodeCodedRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference,
+                       CcittRowChanges* changes)
+{
+    if (input.position >= input.end) {
+        return 0;
     }
     std::memset(current, 0, (size_t(width) + 7) / 8);
     const uint8_t* base = input.position;
@@ -329,9 +401,7 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
     }
 
     BitReader reader(base, input.end, rowStart);
-    RowDecoder decoder(reader, width, current);
-    const bool decoded = twoDimensional ? decoder.TwoDimensional(reference) : decoder.OneDimensional();
-    if (!decoded) {
+    if (!DecodeRowCodes(twoDimensional, width, reader, current, reference, changes)) {
         std::memset(current, 0, (size_t(width) + 7) / 8);
         StorePosition(input, base, rowStart);
         return 0;
@@ -342,6 +412,23 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
     }
     StorePosition(input, base, end);
     return 1;
+}
+
+
+} // namespace
+
+int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference,
+                       CcittRowChanges* changes)
+{
+    if (mode == CCITT_UNCOMPRESSED) {
+        return DecodeUncompressed(width, input, current);
+    }
+    // Whatever fails to give a row leaves a white row, and a white reference for the next.
+    const int16_t status = DecodeCodedRow(mode, width, input, current, reference, changes);
+    if (status != 1 && changes) {
+        EndChangeList(changes->reference.data(), 0, width);
+    }
+    return status;
 }
 
 int16_t ResynchroniseCcitt(uint8_t mode, uint16_t limit, CcittInput& input)

@@ -190,6 +190,7 @@ private:
             buffer.Begin(segment);
             std::memset(reference, 0, first.size()); // every strip of a TIFF starts afresh
             bitState[0] = bitState[1] = 0;
+            changes.Reset(metric.width);
             while (status >= 0 && buffer.Refill() > 0 && stripsDone < metric.stripCount) {
                 do {
                     if (DecodeRow(buffer, blocks, firstPlane)) {
@@ -263,7 +264,7 @@ private:
             return DecodeT6(buffer);
         }
         CcittInput input{buffer.position, buffer.end};
-        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, current, reference, &changes);
         if (status == 0) {
             std::memset(current, 0, first.size());
             const bool noEol = input.position == buffer.position;
@@ -289,7 +290,7 @@ private:
     bool DecodeT6(ReadBuffer& buffer)
     {
         CcittInput input{buffer.position, buffer.end, bitState};
-        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, current, reference, &changes);
         if (status == 1) {
             buffer.position = input.position;
             return true;
@@ -333,6 +334,7 @@ private:
     uint8_t* reference;
     int32_t outputOffset = 0;
     uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
+    CcittRowChanges changes;   // the changing elements of the reference row
 };
 
 // Pages whose rows the decoders or a strip block cannot hold are refused.
