@@ -15,7 +15,8 @@ constexpr uint32_t EOL_BITS = 0x800;          // eleven 0 bits, then a 1
 constexpr uint32_t EOL_TAG1_BITS = 0x1800;    // EOL followed by a tag bit 1
 
 // Reads coded bits, least significant bit of each byte first, never at or beyond `end`.
-// Bits past the end read as 0; consuming them fails.
+// Bits past the end read as 0 (no code is all zeros, so decoding stops on them); a row that
+// consumed any of them has overrun the data.
 class BitReader
 {
 public:
@@ -34,18 +35,16 @@ public:
         return uint32_t(bits);
     }
 
-    bool Skip(unsigned length)
+    // At most the bits of the last Peek (at least 32).
+    void Skip(unsigned length)
     {
-        if (length > count) {
-            return false;
-        }
         bits >>= length;
         count -= length;
-        return true;
     }
 
     unsigned Available() const { return count; }
-    size_t Position() const { return size_t(next - base) * 8 - count; }
+    size_t Position() const { return (size_t(next - base) + pastEnd) * 8 - count; }
+    bool Overran() const { return Position() > size_t(end - base) * 8; }
 
 private:
     void Refill()
@@ -62,8 +61,12 @@ private:
             count += taken * 8;
             return;
         }
-        while (count <= 56 && next < end) {
-            bits |= uint64_t(*next++) << count;
+        while (count <= 56) {
+            if (next < end) {
+                bits |= uint64_t(*next++) << count;
+            } else {
+                ++pastEnd;
+            }
             count += 8;
         }
     }
@@ -73,6 +76,7 @@ private:
     const uint8_t* end;
     uint64_t bits = 0;
     unsigned count = 0;
+    size_t pastEnd = 0; // zero bytes supplied after `end`
 };
 
 // Bit position just after the final 1 bit of the first EOL at or after `startBit` within
@@ -98,25 +102,6 @@ ptrdiff_t FindEol(const uint8_t* base, const uint8_t* end, size_t startBit, size
         zeros = unsigned(std::countl_zero(uint8_t(byte)));
     }
     return -1;
-}
-
-// Sets pixels [from, to) of a row to 1.
-void SetBits(uint8_t* row, int32_t from, int32_t to)
-{
-    if (from >= to) {
-        return;
-    }
-    const int32_t first = from >> 3;
-    const int32_t last = (to - 1) >> 3;
-    const uint8_t firstMask = uint8_t(0xFF >> (from & 7));
-    const uint8_t lastMask = uint8_t(0xFF << (7 - ((to - 1) & 7)));
-    if (first == last) {
-        row[first] |= firstMask & lastMask;
-        return;
-    }
-    row[first] |= firstMask;
-    std::memset(row + first + 1, 0xFF, size_t(last - first - 1));
-    row[last] |= lastMask;
 }
 
 int PixelAt(const uint8_t* row, int32_t x)
@@ -145,11 +130,43 @@ void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
     EndChangeList(changes, count, width);
 }
 
-// Sets the black runs of a row (which the caller has cleared) from its changing elements.
+// Draws a row (which the caller has cleared) from its changing elements: each change flips
+// the pixel where it lies, and a running exclusive or over the row turns the flips into runs.
 void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t* row)
 {
-    for (int32_t i = 0; i < count; i += 2) {
-        SetBits(row, changes[i], i + 1 < count ? changes[i + 1] : width);
+    for (int32_t i = 0; i < count; ++i) {
+        row[changes[i] >> 3] ^= uint8_t(0x80 >> (changes[i] & 7));
+    }
+    const int32_t rowBytes = (width + 7) / 8;
+    uint64_t black = 0; // all ones when the pixel before the next word is black
+    int32_t at = 0;
+    for (; at + 8 <= rowBytes; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + at, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        for (unsigned shift = 1; shift < 64; shift *= 2) {
+            word ^= word >> shift;
+        }
+        word ^= black;
+        black = 0 - (word & 1);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(row + at, &word, 8);
+    }
+    for (; at < rowBytes; ++at) {
+        unsigned byte = row[at];
+        byte ^= byte >> 1;
+        byte ^= byte >> 2;
+        byte ^= byte >> 4;
+        byte ^= unsigned(black) & 0xFF;
+        black = 0 - uint64_t(byte & 1);
+        row[at] = uint8_t(byte);
+    }
+    if (width & 7) {
+        row[rowBytes - 1] &= uint8_t(0xFF << (8 - (width & 7)));
     }
 }
 
@@ -159,25 +176,30 @@ class RowDecoder
 {
 public:
     RowDecoder(BitReader& reader, int32_t width, int32_t* changes)
-        : reader(reader), width(width), changes(changes), white(WhiteRunTable()), black(BlackRunTable())
+        : reader(reader), width(width), changes(changes), white(WhiteRunTable()), black(BlackRunTable()),
+          whiteShort(WhiteRunShortTable()), blackShort(BlackRunShortTable())
     {
     }
 
     // Makeup codes and one terminating code of the given colour; -1 on a bad code or a
     // run past `room` pixels.
-    int32_t Run(int colour, int32_t room)
+    template <int Colour>
+    int32_t Run(int32_t room)
     {
         int32_t run = 0;
         for (;;) {
             const uint32_t next = reader.Peek();
-            const CodeEntry& entry =
-                colour ? black[next & ((1u << BLACK_TABLE_BITS) - 1)] : white[next & ((1u << WHITE_TABLE_BITS) - 1)];
+            const CodeEntry* found = Colour ? &blackShort[next & ((1u << BLACK_SHORT_TABLE_BITS) - 1)]
+                                            : &whiteShort[next & ((1u << WHITE_SHORT_TABLE_BITS) - 1)];
+            if (found->length == 0) {
+                found = Colour ? &black[next & ((1u << BLACK_TABLE_BITS) - 1)]
+                               : &white[next & ((1u << WHITE_TABLE_BITS) - 1)];
+            }
+            const CodeEntry& entry = *found;
             if (entry.kind != CodeKind::Terminating && entry.kind != CodeKind::Makeup) {
                 return -1;
             }
-            if (!reader.Skip(entry.length)) {
-                return -1;
-            }
+            reader.Skip(entry.length);
             run += entry.value;
             if (run > room) {
                 return -1;
@@ -188,18 +210,27 @@ public:
         }
     }
 
+    int32_t Run(int colour, int32_t room) { return colour ? Run<1>(room) : Run<0>(room); }
+
     bool OneDimensional()
     {
         int32_t a0 = 0;
-        int colour = 0;
         while (a0 < width) {
-            const int32_t run = Run(colour, width - a0);
-            if (run < 0) {
+            const int32_t whiteRun = Run<0>(width - a0);
+            if (whiteRun < 0) {
                 return false;
             }
-            a0 += run;
+            a0 += whiteRun;
             AddChange(a0);
-            colour ^= 1;
+            if (a0 == width) {
+                break;
+            }
+            const int32_t blackRun = Run<1>(width - a0);
+            if (blackRun < 0) {
+                return false;
+            }
+            a0 += blackRun;
+            AddChange(a0);
         }
         return true;
     }
@@ -213,9 +244,10 @@ public:
         int32_t next = 0; // the first reference change right of a0
         while (a0 < width) {
             const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
-            if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow || !reader.Skip(entry.length)) {
+            if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow) {
                 return false;
             }
+            reader.Skip(entry.length);
             while (reference[next] <= a0) {
                 ++next;
             }
@@ -271,6 +303,8 @@ private:
     int32_t count = 0;
     const CodeEntry* white;
     const CodeEntry* black;
+    const CodeEntry* whiteShort;
+    const CodeEntry* blackShort;
 };
 
 void StorePosition(CcittInput& input, const uint8_t* base, size_t bitPosition)
@@ -336,7 +370,8 @@ bool DecodeRowCodes(bool twoDimensional, int32_t width, BitReader& reader, uint8
         }
     }
     RowDecoder decoder(reader, width, lists.current.data());
-    if (!(twoDimensional ? decoder.TwoDimensional(lists.reference.data()) : decoder.OneDimensional())) {
+    if (!(twoDimensional ? decoder.TwoDimensional(lists.reference.data()) : decoder.OneDimensional()) ||
+        reader.Overran()) {
         return false;
     }
     RenderChanges(lists.current.data(), decoder.Count(), width, current);
@@ -370,10 +405,11 @@ int16_t DecodeCodedRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
             if (mode == CCITT_T4_2D) {
                 tagBits = 1;
                 twoDimensional = (reader.Peek() & 1) == 0;
-                if (twoDimensional || !reader.Skip(1)) {
+                if (twoDimensional) {
                     rowStart = size_t(afterEol) + tagBits;
                     break;
                 }
+                reader.Skip(1);
             }
             if ((reader.Peek() & 0xFF) != 0) {
                 rowStart = size_t(afterEol) + tagBits;

@@ -49,8 +49,8 @@ public:
         filePosition -= end - position;
         const int64_t wanted = std::min<int64_t>(STRIP_BLOCK_SIZE, segmentEnd - filePosition);
         int32_t got = 0;
-        if (wanted > 0 && file.Seek(filePosition) == filePosition) {
-            got = std::max(file.Read(start, int32_t(wanted)), 0);
+        if (wanted > 0) {
+            got = std::max(file.ReadFrom(filePosition, start, int32_t(wanted)), 0);
         }
         if (reverseBits) {
             ReverseBits(start, size_t(got));
