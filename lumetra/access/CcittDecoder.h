@@ -52,9 +52,10 @@ struct CcittRowChanges
 // this is the EOFB that ends the page); 0 for an
 // invalid code, a run past the row, a row cut short, or no EOL within 2048 bytes (input back
 // at the start of the row's codes, or unchanged when no EOL was found).
-// With `changes`, the reference row is taken from its list and the decoded row becomes the
-// next reference; a row that does not decode leaves a white reference (the caller's row is
-// white then). Without, the changing elements are found in `reference`.
+// With `changes`, the reference row is taken from its list (`reference` may be null) and the
+// decoded row becomes the next reference; a row that does not decode leaves a white
+// reference (the caller's row is white then). Without, the changing elements are found in
+// `reference`.
 int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current,
                        const uint8_t* reference, CcittRowChanges* changes = nullptr);
 
