@@ -235,27 +235,36 @@ public:
         return true;
     }
 
-    // `reference` is the reference row's list of changing elements with its sentinels.
+    // `reference` is the reference row's list of changing elements with its sentinels. Its
+    // even entries are changes to black, so b1 (the first change right of a0 whose colour is
+    // the opposite of a0's) is sought among the entries of one parity, two at a time.
     bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
         int32_t a0 = -1;
         int colour = 0;
-        int32_t next = 0; // the first reference change right of a0
+        int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
         while (a0 < width) {
             const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
-            if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow) {
-                return false;
+            reader.Skip(entry.length); // 0 for an invalid code or an EOL, which end the row below
+            while (reference[b1] <= a0) {
+                b1 += 2;
             }
-            reader.Skip(entry.length);
-            while (reference[next] <= a0) {
-                ++next;
-            }
-            // Even entries are changes to black: b1 is the first one of the colour opposite to a0's.
-            const int32_t b1 = next + ((next & 1) ^ colour);
             const int32_t start = std::max(a0, 0);
-            if (entry.kind == CodeKind::Pass) {
+            if (entry.kind == CodeKind::Vertical) [[likely]] {
+                const int32_t a1 = reference[b1] + entry.value;
+                if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
+                    return false;
+                }
+                AddChange(a1);
+                a0 = a1;
+                colour ^= 1;
+                // The colour changed, so b1 has the other parity; entries before b1 - 1 lie at
+                // or left of the new a0, which is at least b1 - 3.
+                b1 = b1 > 0 ? b1 - 1 : 1;
+            } else if (entry.kind == CodeKind::Pass) {
                 a0 = reference[b1 + 1];
+                b1 += 2;
             } else if (entry.kind == CodeKind::Horizontal) {
                 const int32_t first = Run(colour, width - start);
                 if (first < 0) {
@@ -269,13 +278,7 @@ public:
                 a0 = start + first + second;
                 AddChange(a0);
             } else {
-                const int32_t a1 = reference[b1] + entry.value;
-                if (a1 < start || a1 > width) {
-                    return false;
-                }
-                AddChange(a1);
-                a0 = a1;
-                colour ^= 1;
+                return false;
             }
         }
         return true;
