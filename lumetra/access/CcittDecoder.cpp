@@ -130,21 +130,19 @@ void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
     EndChangeList(changes, count, width);
 }
 
-// Draws a row (which the caller has cleared) from its changing elements: each change flips
-// the pixel where it lies, and a running exclusive or over the row turns the flips into runs.
+// Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
+// its pixel, and a running exclusive or over the word (carried on from the word before)
+// turns the flips into runs.
 void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t* row)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        row[changes[i] >> 3] ^= uint8_t(0x80 >> (changes[i] & 7));
-    }
     const int32_t rowBytes = (width + 7) / 8;
-    uint64_t black = 0; // all ones when the pixel before the next word is black
-    int32_t at = 0;
-    for (; at + 8 <= rowBytes; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, row + at, 8);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = __builtin_bswap64(word);
+    uint64_t black = 0; // all ones when the pixel before the word is black
+    int32_t i = 0;
+    for (int32_t at = 0; at < rowBytes; at += 8) {
+        const int32_t wordEnd = (at + 8) * 8;
+        uint64_t word = 0; // pixel 0 of the word in the most significant bit
+        for (; i < count && changes[i] < wordEnd; ++i) {
+            word ^= uint64_t(1) << (63 - (changes[i] & 63));
         }
         for (unsigned shift = 1; shift < 64; shift *= 2) {
             word ^= word >> shift;
@@ -154,16 +152,7 @@ void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t
         if constexpr (std::endian::native == std::endian::little) {
             word = __builtin_bswap64(word);
         }
-        std::memcpy(row + at, &word, 8);
-    }
-    for (; at < rowBytes; ++at) {
-        unsigned byte = row[at];
-        byte ^= byte >> 1;
-        byte ^= byte >> 2;
-        byte ^= byte >> 4;
-        byte ^= unsigned(black) & 0xFF;
-        black = 0 - uint64_t(byte & 1);
-        row[at] = uint8_t(byte);
+        std::memcpy(row + at, &word, size_t(std::min(8, rowBytes - at)));
     }
     if (width & 7) {
         row[rowBytes - 1] &= uint8_t(0xFF << (8 - (width & 7)));
@@ -194,11 +183,11 @@ public:
             if (found->length == 0) {
                 found = Colour ? &black[next & ((1u << BLACK_TABLE_BITS) - 1)]
                                : &white[next & ((1u << WHITE_TABLE_BITS) - 1)];
+                if (found->kind != CodeKind::Terminating && found->kind != CodeKind::Makeup) {
+                    return -1;
+                }
             }
             const CodeEntry& entry = *found;
-            if (entry.kind != CodeKind::Terminating && entry.kind != CodeKind::Makeup) {
-                return -1;
-            }
             reader.Skip(entry.length);
             run += entry.value;
             if (run > room) {
