@@ -48,6 +48,25 @@ int32_t FileReader::Read(void* buffer, int32_t length)
     return done;
 }
 
+int32_t FileReader::ReadFrom(int64_t offset, void* buffer, int32_t length)
+{
+    if (!IsOpen() || length < 0 || offset < 0)
+        return -1;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t got = ::pread(descriptor, bytes + done, size_t(length - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
 bool FileReader::ReadAt(int64_t offset, void* buffer, int32_t length)
 {
     return Seek(offset) == offset && Read(buffer, length) == length;

@@ -49,8 +49,8 @@ public:
         filePosition -= end - position;
         const int64_t wanted = std::min<int64_t>(STRIP_BLOCK_SIZE, segmentEnd - filePosition);
         int32_t got = 0;
-        if (wanted > 0 && file.Seek(filePosition) == filePosition) {
-            got = std::max(file.Read(start, int32_t(wanted)), 0);
+        if (wanted > 0) {
+            got = std::max(file.ReadFrom(filePosition, start, int32_t(wanted)), 0);
         }
         if (reverseBits) {
             ReverseBits(start, size_t(got));
@@ -182,7 +182,6 @@ private:
         int32_t stripsDone = 0;
         int32_t rowsInStrip = 0;
         outputOffset = 0;
-        ClearBlocks(blocks);
         for (const DataSegment& segment : segments) {
             if (status < 0 || stripsDone >= metric.stripCount) {
                 break;
@@ -190,6 +189,7 @@ private:
             buffer.Begin(segment);
             std::memset(reference, 0, first.size()); // every strip of a TIFF starts afresh
             bitState[0] = bitState[1] = 0;
+            changes.Reset(metric.width);
             while (status >= 0 && buffer.Refill() > 0 && stripsDone < metric.stripCount) {
                 do {
                     if (DecodeRow(buffer, blocks, firstPlane)) {
@@ -202,7 +202,6 @@ private:
                     ++stripsDone;
                     rowsInStrip = 0;
                     outputOffset = 0;
-                    ClearBlocks(blocks);
                     if (progress) {
                         progress(user, 0, int32_t(int64_t(stripsDone) * 100 / metric.stripCount));
                     }
@@ -215,26 +214,28 @@ private:
         return status;
     }
 
-    // Decodes one row of every plane of the group at the output offset; false when the data
-    // held no further row (only fill at the end of a segment).
+    // Decodes one row of every plane of the group at the output offset, filling all of its
+    // rowBytes; false when the data held no further row (only fill at the end of a segment).
     bool DecodeRow(ReadBuffer& buffer, std::span<LentBlock> blocks, int32_t firstPlane)
     {
         const int32_t rowBytes = metric.rowBytes;
+        uint8_t* row = blocks[0].address + outputOffset;
         switch (metric.compression) {
         case CMP_NONE:
         case CMP_MH:
         case CMP_T4_1D:
         case CMP_T4_2D:
         case CMP_T6:
-            if (!DecodeCcitt(buffer)) {
+            // Rows decode straight into the strip; two-dimensional rows refer to the changing
+            // elements of the previous row, not to its pixels.
+            if (!DecodeCcitt(buffer, row)) {
                 return false;
             }
-            std::memcpy(blocks[0].address + outputOffset, current, size_t(rowBytes));
+            std::memset(row + codedRowBytes, 0, size_t(rowBytes - codedRowBytes));
             break;
         case CMP_PACKBITS:
-            std::memset(current, white, size_t(rowBytes));
-            DecodePackBitsRow(metric.width, buffer.position, buffer.end, current);
-            std::memcpy(blocks[0].address + outputOffset, current, size_t(rowBytes));
+            std::memset(row, white, size_t(rowBytes));
+            DecodePackBitsRow(metric.width, buffer.position, buffer.end, row);
             break;
         case CMP_PCX:
         case CMP_DCX:
@@ -254,18 +255,18 @@ private:
         return true;
     }
 
-    // One CCITT (or uncompressed) row into the current row; a bad row comes out white and
-    // decoding resumes at the next EOL. False when only fill is left in the segment.
-    bool DecodeCcitt(ReadBuffer& buffer)
+    // One CCITT (or uncompressed) row of (width + 7) / 8 bytes; a bad row comes out white
+    // and decoding resumes at the next EOL. False when only fill is left in the segment.
+    bool DecodeCcitt(ReadBuffer& buffer, uint8_t* row)
     {
         const uint8_t mode = CcittModeForCompression(metric.compression);
         if (mode == CCITT_T6) {
-            return DecodeT6(buffer);
+            return DecodeT6(buffer, row);
         }
         CcittInput input{buffer.position, buffer.end};
-        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, row, nullptr, &changes);
         if (status == 0) {
-            std::memset(current, 0, first.size());
+            std::memset(row, 0, size_t(codedRowBytes));
             const bool noEol = input.position == buffer.position;
             if ((mode & 4) && noEol && buffer.AtSegmentEnd()) {
                 buffer.position = buffer.end;
@@ -286,10 +287,10 @@ private:
     // T.6 rows follow each other without byte alignment, so the bit offset is kept between
     // rows. The EOFB ends the segment; a bad row comes out white and, with no EOL to resume
     // at, so does the rest of the segment. False when no row was decoded.
-    bool DecodeT6(ReadBuffer& buffer)
+    bool DecodeT6(ReadBuffer& buffer, uint8_t* row)
     {
         CcittInput input{buffer.position, buffer.end, bitState};
-        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, row, nullptr, &changes);
         if (status == 1) {
             buffer.position = input.position;
             return true;
@@ -298,26 +299,21 @@ private:
         if (status >= 2) {
             return false;
         }
-        std::memset(current, 0, first.size());
+        std::memset(row, 0, size_t(codedRowBytes));
         return true;
     }
 
+    // Writes the strip's blocks, white after the rows decoded into them.
     int32_t WriteStrip(int32_t strip, std::span<LentBlock> blocks, int32_t firstPlane)
     {
         for (size_t index = 0; index < blocks.size(); ++index) {
+            std::memset(blocks[index].address + outputOffset, white, size_t(STRIP_BLOCK_SIZE - outputOffset));
             const int32_t result = WriteStripToSpill(handle, strip, firstPlane + int32_t(index), blocks[index].address);
             if (result < 0) {
                 return result;
             }
         }
         return 0;
-    }
-
-    void ClearBlocks(std::span<LentBlock> blocks)
-    {
-        for (LentBlock& block : blocks) {
-            std::memset(block.address, white, STRIP_BLOCK_SIZE);
-        }
     }
 
     FileReader& file;
@@ -332,7 +328,9 @@ private:
     uint8_t* current;
     uint8_t* reference;
     int32_t outputOffset = 0;
+    int32_t codedRowBytes = (metric.width + 7) / 8; // the bytes of a row that decoders fill
     uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
+    CcittRowChanges changes;   // the changing elements of the reference row
 };
 
 // Pages whose rows the decoders or a strip block cannot hold are refused.
