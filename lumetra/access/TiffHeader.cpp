@@ -38,7 +38,10 @@ struct TiffEntry
     uint16_t type = 0;
     uint32_t count = 0;
     uint8_t field[4] = {}; // the value itself, or the offset of the values
+    // The offset of the values, or a single LONG value.
     uint32_t Value() const { return ReadLe32(field); }
+    // A single value: a SHORT takes the first two bytes of the field only.
+    uint32_t Scalar() const { return type == TYPE_SHORT ? ReadLe16(field) : ReadLe32(field); }
 };
 
 TiffEntry ParseEntry(const uint8_t* bytes)
@@ -103,19 +106,28 @@ int32_t CompressionOf(uint32_t tiffCompression, int32_t current)
     }
 }
 
-// The entries of the directory of `page`, or false when the chain ends before it.
+// Whether the value names a coding that the loader decodes.
+bool IsDecodedCoding(uint32_t tiffCompression)
+{
+    return tiffCompression == 1 || tiffCompression == 2 || tiffCompression == 3 || tiffCompression == 32773;
+}
+
+// The entries of the directory of `page`, or false when the chain ends before it. A chain
+// that comes back to a directory already visited ends there.
 bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vector<uint8_t>& entries)
 {
     uint8_t bytes[8];
     if (!file.ReadAt(0, bytes, 8)) {
         return false;
     }
-    // A directory takes at least 6 bytes, which bounds the walk along a looping chain.
-    if (page > fileLength / 6) {
-        return false;
-    }
     int64_t directory = ReadLe32(bytes + 4);
+    std::vector<int64_t> visited; // sorted
     for (int32_t i = 0;; ++i) {
+        const auto place = std::lower_bound(visited.begin(), visited.end(), directory);
+        if (place != visited.end() && *place == directory) {
+            return false;
+        }
+        visited.insert(place, directory);
         if (!file.ReadAt(directory, bytes, 2)) {
             return false;
         }
@@ -210,17 +222,17 @@ int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, Picture
     bool fillOrderReversed = false;
     for (size_t at = 0; at < entries.size(); at += ENTRY_SIZE) {
         const TiffEntry entry = ParseEntry(&entries[at]);
-        const uint32_t value = entry.Value();
+        const uint32_t scalar = entry.Scalar();
         switch (entry.tag) {
         case TAG_IMAGE_WIDTH:
-            metric.width = int32_t(value);
+            metric.width = int32_t(scalar);
             break;
         case TAG_IMAGE_LENGTH:
-            metric.height = int32_t(value);
+            metric.height = int32_t(scalar);
             break;
         case TAG_BITS_PER_SAMPLE:
             if (entry.count == 1) {
-                metric.bitsPerPixel = int32_t(value);
+                metric.bitsPerPixel = int32_t(scalar);
             } else {
                 std::vector<uint32_t> bits;
                 if (ReadValues(file, fileLength, entry, bits) && bits.size() >= 2) {
@@ -229,19 +241,23 @@ int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, Picture
             }
             break;
         case TAG_COMPRESSION:
-            metric.compression = CompressionOf(value, metric.compression);
+            metric.compression = CompressionOf(scalar, metric.compression);
+            state.codingDecoded = IsDecodedCoding(scalar);
             break;
         case TAG_PHOTOMETRIC:
-            metric.whiteIsOne = value == 1 ? 1 : 0;
+            metric.whiteIsOne = scalar == 1 ? 1 : 0;
             break;
         case TAG_FILL_ORDER:
-            fillOrderReversed = value == 2;
+            fillOrderReversed = scalar == 2;
             break;
         case TAG_STRIP_OFFSETS:
             offsets = entry;
             break;
         case TAG_SAMPLES_PER_PIXEL:
-            metric.planes = int32_t(value);
+            metric.planes = int32_t(scalar);
+            break;
+        case TAG_ROWS_PER_STRIP:
+            state.rowsPerStrip = scalar;
             break;
         case TAG_STRIP_BYTE_COUNTS:
             counts = entry;
@@ -253,7 +269,7 @@ int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, Picture
             metric.yDpi = ReadResolution(file, entry);
             break;
         case TAG_T4_OPTIONS:
-            if (metric.compression == CMP_T4_1D && (value & 1)) {
+            if (metric.compression == CMP_T4_1D && (scalar & 1)) {
                 metric.compression = CMP_T4_2D;
             }
             break;
