@@ -6,13 +6,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+bool IsRegularFile(int descriptor)
+{
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+// A path is opened without waiting (a FIFO would block the open until a writer comes), and
+// only regular files are read: a FIFO, device or folder counts as a file that cannot be opened.
 FileReader::FileReader(FileRef file)
 {
     if (IsPathRef(file)) {
-        descriptor = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         ownsDescriptor = descriptor >= 0;
     } else {
         descriptor = int(file & 0xFFFF);
+    }
+    if (descriptor > 0 && !IsRegularFile(descriptor)) {
+        if (ownsDescriptor)
+            ::close(descriptor);
+        descriptor = -1;
+        ownsDescriptor = false;
     }
 }
 
