@@ -223,6 +223,13 @@ TEST_F(Reorient, BadHandlesAndFlagsAreRefused)
     ASSERT_GT(liar, 0);
     for (int32_t flags = 1; flags < 8; ++flags)
         EXPECT_EQ(LIBReOrientImage(liar, flags, nullptr, nullptr, 0), LIB_ERR_ARGUMENT) << flags;
+    // Nor one that claims more strips than the image has: no image of that size is made.
+    PictureMetric inflated = BlankMetric(64, 64);
+    inflated.stripCount = 400000000;
+    ASSERT_EQ(LIBSetImageMetric(handle, &inflated), 1);
+    for (int32_t flags = 1; flags < 8; ++flags)
+        EXPECT_EQ(LIBReOrientImage(handle, flags, nullptr, nullptr, 0), LIB_ERR_ARGUMENT) << flags;
+    EXPECT_EQ(OpenImageCount(), 2);
 }
 
 struct CallLog
