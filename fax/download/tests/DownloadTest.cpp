@@ -1,5 +1,6 @@
 // The whole download against the modem emulator on pseudo-terminals: the real serial port,
 // session, page reception, TIFF writer and fax log.
+#include "DataFolder.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "ModemEmulator.h"
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        PrepareDataFolderIn(program.Path());
+        PrepareDataFolderIn(program.Path(), program.File("fallback"));
         document.Session().SetReplyTimeout(300);
     }
 
