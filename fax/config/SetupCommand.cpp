@@ -20,7 +20,7 @@ int RunConfigCommand(const QStringList& arguments)
     ModemSettings& settings = TheModemSettings();
     ResetDialogDefaults(settings);
     CComPort port;
-    const int found = DetectModem(port, settings, {});
+    const int found = DetectModem(port, settings, {}).port;
     if (found < 0) {
         std::fprintf(stderr, "%s\n", LoadResString(IDS_SETUP_NO_MODEM));
         return 1;

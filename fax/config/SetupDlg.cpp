@@ -40,7 +40,7 @@ bool CSetupDlg::Initialise()
     {
         WaitCursor waitCursor;
         CDetectDlg detectDlg(parentWidget());
-        found = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
+        found = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); }).port;
     }
     if (found < 0) {
         ShowMessage(IDS_SETUP_NO_MODEM);

@@ -1,7 +1,5 @@
 #include "SetupStrings.h"
 
-#include "ReplyScan.h"
-
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -124,20 +122,16 @@ std::string ComposeParameterString(const ModemSettings& settings)
     return text + "," + settings.pagerPrefix + "," + settings.pagerSuffix + "," + settings.pagerDelimiter;
 }
 
-void ScanListingRead(std::string_view bytes, ListedSlots& slots)
+void TakeListingLine(std::string_view line, ListedSlots& slots)
 {
-    for (const std::string& token : SplitListing(bytes)) {
-        if (IsFinal(token, "OK"))
-            return;
-        // The item is the slot digit, "=" and the stored text.
-        const auto contains = [&token](const char* item) { return Contains(token, item); };
-        std::optional<std::string>* slot = contains("1=")   ? &slots.forwarding
-                                           : contains("2=") ? &slots.pager
-                                           : contains("3=") ? &slots.parameters
-                                                            : nullptr;
-        if (slot != nullptr)
-            *slot = token.substr(2);
-    }
+    if (line.size() < 2 || line[1] != '=')
+        return;
+    std::optional<std::string>* slot = line[0] == '1'   ? &slots.forwarding
+                                       : line[0] == '2' ? &slots.pager
+                                       : line[0] == '3' ? &slots.parameters
+                                                        : nullptr;
+    if (slot != nullptr)
+        *slot = std::string(line.substr(2));
 }
 
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings)

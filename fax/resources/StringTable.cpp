@@ -30,6 +30,9 @@ const std::map<int, const char*>& table()
         {IDS_STATUS_OK, "OK"},
         {IDS_STATUS_ERROR, "Error %d"},
         {IDS_LOG_NOT_REWRITTEN, "The fax could not be deleted: the fax log could not be rewritten (%s)."},
+        {IDS_PAGE_TOO_LONG,
+         "Page %d of fax %d has %u lines, more than a fax file can hold. The page was not stored; the fax "
+         "stays in the modem."},
         {ID_RECEIVE, "Download faxes from modem\nDownload"},
         {ID_VIEW, "View this fax\nView"},
         {ID_DELETE, "Delete this fax\nDelete"},

@@ -69,7 +69,7 @@ std::string ModemDialogue::ReceiveByte(char byte)
         if (byte == kDc2)
             return SendPage();
     }
-    std::string reply(1, byte); // echo
+    std::string reply = options.echo ? std::string(1, byte) : std::string();
     if (byte == '\r') {
         std::string complete;
         complete.swap(line);

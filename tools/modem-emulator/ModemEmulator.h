@@ -5,7 +5,8 @@
 // DevicePath(), run the program's dialogue, then look at Commands() or StoredString().
 // Several emulators can run at once; each has its own terminal and thread.
 //
-// The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed):
+// The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed unless
+// the echo is off):
 //   AT                 OK
 //   AT+PFAX=1 / =0     OK; enters / leaves the fax-retrieval mode
 //   AT+PCALL=?         the number of stored calls on a line of its own, then OK
@@ -49,6 +50,7 @@ struct EmulatedCall {
 };
 
 struct ModemOptions {
+    bool echo = true;               // commands are echoed as typed
     bool probeError = false;        // "AT" answers ERROR
     bool callCountError = false;    // AT+PCALL=? answers ERROR
     int refusedSlot = 0;            // AT&Z with this slot answers ERROR (0: none)

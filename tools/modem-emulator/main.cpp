@@ -11,7 +11,7 @@
 
 namespace {
 const char kUsage[] =
-    "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--probe-error] [--call-count-error]\n"
+    "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--no-echo] [--probe-error] [--call-count-error]\n"
     "                      [--refuse-slot N] [--refuse COMMAND] [--page-status-error] [--uneven]\n"
     "                      [--silent-after BYTES] [--slot N TEXT]\n"
     "Serves the modem on a pseudo-terminal and prints its path; runs until interrupted.\n"
@@ -32,6 +32,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.manifest = argv[++i];
         else if (option == "--link" && hasValue)
             arguments.link = argv[++i];
+        else if (option == "--no-echo")
+            arguments.options.echo = false;
         else if (option == "--probe-error")
             arguments.options.probeError = true;
         else if (option == "--call-count-error")

@@ -199,6 +199,39 @@ TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
 INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Uneven" : "Whole"; });
 
+// Station identifications of every length and durations of 1 to 4 digits move the end of the
+// reply to AT+PCALL=n across the 80-byte reads; every call must still be fetched.
+class StationIdDownload : public DownloadTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StationIdDownload, FetchesEveryCallWhateverTheLengthsInItsReply)
+{
+    const std::string digits = "12345678901234567890";
+    std::vector<EmulatedCall> calls;
+    for (size_t length = 0; length <= digits.size(); ++length)
+        for (const int duration : {7, 45, 345, 2345})
+            calls.push_back({digits.substr(0, length), duration, 0, {}});
+    ModemOptions options;
+    options.echo = GetParam();
+    ModemEmulator modem(calls, options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    document.Session().SetPausePercent(2);
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), calls.size());
+    for (size_t n = 0; n < calls.size(); ++n) {
+        EXPECT_EQ(records[n].duration, calls[n].duration) << "call " << n + 1;
+        EXPECT_EQ(records[n].faxNumber, calls[n].stationId) << "call " << n + 1;
+    }
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, StationIdDownload, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "EchoOn" : "EchoOff"; });
+
 TEST_F(DownloadTest, DeleteFaxZeroKeepsTheCallsInTheModem)
 {
     std::vector<EmulatedCall> calls = SampleCalls();
