@@ -143,3 +143,51 @@ void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings)
     if (slots.pager)
         ParsePagerString(*slots.pager, settings);
 }
+
+std::string FirstValueNotReadBack(const ModemSettings& settings, const std::string& number,
+                                  const std::string& display)
+{
+    ModemSettings expected = settings;
+    expected.pagerNumber = number;
+    expected.pagerDisplay = display;
+    ListedSlots slots;
+    slots.forwarding = ComposeForwardingString(expected);
+    slots.pager = ComposePagerString(number, display, expected);
+    slots.parameters = ComposeParameterString(expected);
+    // Values no parse can produce, so a value the parse leaves alone shows as different.
+    ModemSettings read;
+    for (int ModemSettings::*field : {&ModemSettings::rings, &ModemSettings::tollSaver, &ModemSettings::remoteRetrieval,
+                                       &ModemSettings::voiceNotify, &ModemSettings::startAfter,
+                                       &ModemSettings::pagerDelay, &ModemSettings::delimiterFirst,
+                                       &ModemSettings::faxForwarding})
+        read.*field = -1;
+    for (std::string ModemSettings::*field :
+         {&ModemSettings::password, &ModemSettings::pagerNumber, &ModemSettings::pagerDisplay,
+          &ModemSettings::pagerPrefix, &ModemSettings::pagerSuffix, &ModemSettings::pagerDelimiter,
+          &ModemSettings::localFaxNumber, &ModemSettings::targetFaxNumber})
+        read.*field = "\x01";
+    ApplyListedSlots(slots, read);
+
+    const std::pair<const char*, bool> values[] = {
+        {"rings", read.rings == expected.rings},
+        {"tollSaver", read.tollSaver == expected.tollSaver},
+        {"remoteRetrieval", read.remoteRetrieval == expected.remoteRetrieval},
+        {"password", read.password == expected.password},
+        {"voiceNotify", read.voiceNotify == expected.voiceNotify},
+        {"pagerNumber", read.pagerNumber == expected.pagerNumber},
+        {"pagerDisplay", read.pagerDisplay == expected.pagerDisplay},
+        {"startAfter", read.startAfter == expected.startAfter},
+        {"pagerPrefix", read.pagerPrefix == expected.pagerPrefix},
+        {"pagerSuffix", read.pagerSuffix == expected.pagerSuffix},
+        {"pagerDelimiter", read.pagerDelimiter == expected.pagerDelimiter},
+        {"pagerDelay", read.pagerDelay == expected.pagerDelay},
+        {"delimiterFirst", read.delimiterFirst == expected.delimiterFirst},
+        {"localFaxNumber", read.localFaxNumber == expected.localFaxNumber},
+        {"faxForwarding", read.faxForwarding == expected.faxForwarding},
+        {"targetFaxNumber", read.targetFaxNumber == expected.targetFaxNumber},
+    };
+    for (const auto& [name, same] : values)
+        if (!same)
+            return name;
+    return {};
+}

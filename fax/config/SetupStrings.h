@@ -36,3 +36,9 @@ void TakeListingLine(std::string_view line, ListedSlots& slots);
 
 // Takes the listed strings into `settings`; a slot missing or not parsing leaves its values.
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings);
+
+// The three strings composed from `settings` (the pager string from `number` and `display` as
+// typed) and read back as the modem would list them: the name of the first setting that would
+// not come back unchanged, in the order of ModemSettings, or "" when all of them would.
+std::string FirstValueNotReadBack(const ModemSettings& settings, const std::string& number,
+                                  const std::string& display);

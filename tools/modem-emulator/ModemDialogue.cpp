@@ -173,9 +173,11 @@ bool ModemDialogue::Refused(const std::string& command) const
 
 std::string ModemDialogue::Listing() const
 {
-    return Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:")
-        + "1=" + storedStrings[0] + "\r\n" + "2=" + storedStrings[1] + "\r\n" + "3=" + storedStrings[2] + "\r\n"
-        + Framed("OK");
+    std::string listing = Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:");
+    for (int slot = 1; slot <= 3; ++slot)
+        if (slot != options.unlistedSlot)
+            listing += std::to_string(slot) + "=" + storedStrings[slot - 1] + "\r\n";
+    return listing + Framed("OK");
 }
 
 // "AT&Zn=text", the text kept as typed.

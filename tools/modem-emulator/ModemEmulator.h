@@ -54,6 +54,7 @@ struct ModemOptions {
     bool probeError = false;        // "AT" answers ERROR
     bool callCountError = false;    // AT+PCALL=? answers ERROR
     int refusedSlot = 0;            // AT&Z with this slot answers ERROR (0: none)
+    int unlistedSlot = 0;           // AT&V leaves this slot out of its listing (0: none)
     std::vector<std::string> refusedCommands; // further whole commands that answer ERROR ("AT+PKILL")
     bool pageStatusError = false;   // the page status ends with ERROR instead of OK
     bool unevenPieces = false;      // output in random pieces with small delays

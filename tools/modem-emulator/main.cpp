@@ -12,8 +12,8 @@
 namespace {
 const char kUsage[] =
     "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--no-echo] [--probe-error] [--call-count-error]\n"
-    "                      [--refuse-slot N] [--refuse COMMAND] [--page-status-error] [--uneven]\n"
-    "                      [--silent-after BYTES] [--slot N TEXT]\n"
+    "                      [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND] [--page-status-error]\n"
+    "                      [--uneven] [--silent-after BYTES] [--slot N TEXT]\n"
     "Serves the modem on a pseudo-terminal and prints its path; runs until interrupted.\n"
     "MANIFEST defaults to the sample calls; --link makes PATH a symbolic link to the terminal.\n";
 
@@ -40,6 +40,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.options.callCountError = true;
         else if (option == "--refuse-slot" && hasValue)
             arguments.options.refusedSlot = std::atoi(argv[++i]);
+        else if (option == "--unlisted-slot" && hasValue)
+            arguments.options.unlistedSlot = std::atoi(argv[++i]);
         else if (option == "--refuse" && hasValue)
             arguments.options.refusedCommands.push_back(argv[++i]);
         else if (option == "--page-status-error")
