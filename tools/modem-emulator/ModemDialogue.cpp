@@ -57,7 +57,18 @@ std::string ModemDialogue::Receive(std::string_view bytes)
 void ModemDialogue::HangUp()
 {
     awaitingDc2 = false;
+    talking = false;
+    streaming = false;
     line.clear();
+}
+
+std::string ModemDialogue::Unprompted()
+{
+    if (talking)
+        return Framed("RING");
+    if (streaming)
+        return std::string(1024, '\0') + std::string(1024, '\x18'); // lines that never end in DLE ETX
+    return {};
 }
 
 std::string ModemDialogue::ReceiveByte(char byte)
@@ -90,6 +101,10 @@ std::string ModemDialogue::Answer(const std::string& received)
         return {};
     if (Refused(command))
         return Framed("ERROR");
+    if (!options.talkForeverAfter.empty() && command == Upper(options.talkForeverAfter)) {
+        talking = true;
+        return {};
+    }
     if (command == "AT")
         return Framed("OK");
     if (command == "AT+PFAX=1" || command == "AT+PFAX=0") {
@@ -147,6 +162,10 @@ std::string ModemDialogue::RequestPage()
 
 std::string ModemDialogue::SendPage()
 {
+    if (options.endlessPage) {
+        streaming = true;
+        return {};
+    }
     const EmulatedCall& call = calls[selectedCall - 1];
     const EmulatedPage& page = call.pages[nextPage++];
     const bool last = nextPage == call.pages.size();

@@ -59,6 +59,10 @@ struct ModemOptions {
     bool pageStatusError = false;   // the page status ends with ERROR instead of OK
     bool unevenPieces = false;      // output in random pieces with small delays
     long silentAfterPageBytes = -1; // after this many bytes of a page's stream, fall silent for good
+    std::string talkForeverAfter;   // this whole command gets no final result, only "RING" lines without end
+    bool endlessPage = false;       // the page data never reaches DLE ETX; it streams until hang-up
+    std::string holdAfter;          // every reply holding this text stops behind it for holdMs
+    int holdMs = 0;
     std::array<std::string, 3> storedStrings; // slots 1 to 3 before any AT&Z
 };
 
@@ -87,11 +91,14 @@ public:
 private:
     void Serve();
     bool Send(const std::string& bytes);
+    bool SendPieces(const std::string& bytes);
     bool WriteAll(const char* bytes, size_t length);
 
     std::unique_ptr<ModemDialogue> dialogue;
     mutable std::mutex dialogueMutex;
     bool unevenPieces;
+    std::string holdAfter;
+    int holdMs;
     int master = -1;
     std::string devicePath;
     std::atomic<bool> stopping { false };
