@@ -285,4 +285,17 @@ LUMETRA_API int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc
 LUMETRA_API int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
                                    intptr_t user);
 
+/* ---- Saving ---- */
+
+/* Writes the target's bounds of `image` (all of it when empty; cut to the image) as a PCX
+   picture (fileType FT_PCX), a DCX page (FT_DCX) or a TIFF page (FT_TIFF, compression CMP_NONE,
+   CMP_MH, CMP_T4_1D, CMP_T4_2D, 4 for T.6 or CMP_PACKBITS); with `append`, adds the page to an
+   existing DCX or little-endian TIFF file (a missing file is created). `owner` must not be 0.
+   The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
+   LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
+   be created) or LIB_ERR_SPILL_WRITE (a short write). A failed save leaves no new file behind
+   and an appended file as it was. */
+LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
+                                 ProgressProc progress, intptr_t user, int32_t append);
+
 #endif
