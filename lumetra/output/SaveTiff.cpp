@@ -15,7 +15,7 @@ namespace {
 // Each page's block: the directory with room for 30 entries, then a value area, then the
 // image data.
 constexpr uint32_t DIRECTORY_ENTRIES_RESERVED = 30;
-constexpr uint32_t VALUE_AREA_AT = 2 + 12 * DIRECTORY_ENTRIES_RESERVED + 4 + 4; // 366 from the block's start
+constexpr uint32_t VALUE_AREA_AT = 2 + 12 * DIRECTORY_ENTRIES_RESERVED + 4; // 366 from the block's start
 constexpr uint32_t VALUE_AREA_SIZE = 128;
 constexpr uint32_t DATA_AT = VALUE_AREA_AT + VALUE_AREA_SIZE;                   // 494
 
