@@ -39,8 +39,15 @@ SaveFile::~SaveFile()
 
 bool SaveFile::Create(const char* name)
 {
-    descriptor = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // A pipe or device would block or swallow the page; it is nothing to save into.
+        ::close(descriptor);
+        descriptor = -1;
         return false;
     }
     path = name;
@@ -48,9 +55,15 @@ bool SaveFile::Create(const char* name)
     return true;
 }
 
+bool SaveFile::Exists(const char* name)
+{
+    struct stat status = {};
+    return ::stat(name, &status) == 0 || errno != ENOENT;
+}
+
 bool SaveFile::OpenExisting(const char* name)
 {
-    descriptor = ::open(name, O_RDWR | O_CLOEXEC);
+    descriptor = ::open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         return false;
     }

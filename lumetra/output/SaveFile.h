@@ -15,10 +15,13 @@ public:
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    // Creates (or empties) the file; false when it cannot be created.
+    // Creates (or empties) a regular file; false when it cannot be created.
     bool Create(const char* path);
-    // Opens an existing file for reading and writing; false when it cannot be opened.
+    // Opens an existing regular file for reading and writing; false when it cannot be opened.
     bool OpenExisting(const char* path);
+    // Whether something is (or may be) at the path, so that an append that cannot open it
+    // must not create the file afresh.
+    static bool Exists(const char* path);
 
     bool ReadAt(int64_t offset, void* buffer, size_t length) const;
     // Where the next Append lands: the end of the file.

@@ -121,7 +121,7 @@ int32_t SavePcxPage(SaveJob& job, const char* path, uint8_t* block)
             return file.Finish(LIB_ERR_ARGUMENT);
         }
     } else {
-        if (!file.Create(path)) {
+        if ((job.append && SaveFile::Exists(path)) || !file.Create(path)) {
             return LIB_ERR_SAVE_HEADER;
         }
         if (job.target.fileType == FT_DCX) {

@@ -247,7 +247,7 @@ int32_t SaveTiffPage(SaveJob& job, const char* path, uint8_t* block)
             return file.Finish(LIB_ERR_ARGUMENT);
         }
     } else {
-        if (!file.Create(path)) {
+        if ((job.append && SaveFile::Exists(path)) || !file.Create(path)) {
             return LIB_ERR_SAVE_HEADER;
         }
         const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};

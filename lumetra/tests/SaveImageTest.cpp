@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "BuiltFiles.h"
@@ -390,10 +391,11 @@ TEST_F(SaveImage, AppendedPagesMakeAChainOfDirectories)
         ++directories;
     }
     EXPECT_EQ(directories, 3u);
+    ASSERT_EQ(RunProgram({"convert", path, "+adjoin", TempPath("three-pages-%d.pbm")}), 0);
     for (int32_t i = 0; i < 3; ++i) {
         ExpectOpensTo(path, i, pages[size_t(i)]);
-        ExpectSamePixels(Convert({"convert", path + "[" + std::to_string(i) + "]", "pbm:-"}, TempPath("page.pbm")),
-                         pages[size_t(i)], "ImageMagick page " + std::to_string(i));
+        ExpectSamePixels(ReadPnm(TempPath("three-pages-" + std::to_string(i) + ".pbm")), pages[size_t(i)],
+                         "ImageMagick page " + std::to_string(i));
     }
 }
 
@@ -456,6 +458,11 @@ TEST_F(SaveImage, RefusesWhatItCannotWriteAndTouchesNothing)
         EXPECT_FALSE(std::filesystem::exists(path));
     }
     EXPECT_EQ(Save(handle, TempPath("no-such-folder/page.tif"), FT_TIFF, CMP_NONE), LIB_ERR_SAVE_HEADER);
+    // A pipe is no file to save into: writing would block once it is full.
+    const std::string pipe = TempPath("pipe.tif");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Save(handle, pipe, FT_TIFF, CMP_NONE), LIB_ERR_SAVE_HEADER);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 
     PictureMetric outside = TargetOf(handle, FT_TIFF, CMP_NONE, 196);
     outside.boundsLeft = 200, outside.boundsTop = 0, outside.boundsRight = 300, outside.boundsBottom = 10;
