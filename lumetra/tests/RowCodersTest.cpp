@@ -141,7 +141,7 @@ TEST(CcittEncodeRow, RowsOfEveryModeDecodeToTheSource)
                 const std::vector<uint8_t> row(page.Row(y), page.Row(y) + page.RowBytes());
                 const std::vector<uint8_t> coded = EncodeRow(mode, width, row, reference);
                 ASSERT_LE(coded.size(), size_t(MaxCcittRowBytes(width)));
-                const uint8_t decodeMode = (mode == CCITT_T4_ROW_1D || mode == CCITT_T4_ROW_2D) ? CCITT_T4_2D : mode;
+                const uint8_t decodeMode = (mode == CCITT_T4_ROW_1D || mode == CCITT_T4_ROW_2D) ? uint8_t(CCITT_T4_2D) : mode;
                 std::vector<uint8_t> decoded(row.size(), 0);
                 CcittInput input = {coded.data(), coded.data() + coded.size()};
                 ASSERT_EQ(DecodeCcittRow(decodeMode, uint16_t(width), input, decoded.data(), reference.data()), 1)
