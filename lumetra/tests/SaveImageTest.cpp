@@ -529,6 +529,55 @@ TEST_F(SaveImage, SavesTheTargetRectangleCutToTheImageAndReportsProgress)
     ExpectSamePixels(Convert({"tifftopnm", "-quiet", path}, TempPath("rectangle.pbm")), expected, "rectangle");
 }
 
+// The rows of one plane of an open image.
+BitImage PlaneRows(int32_t handle, int32_t plane)
+{
+    PictureMetric metric = {};
+    LIBGetImageMetric(handle, &metric);
+    BitImage image;
+    image.width = metric.width;
+    image.height = metric.height;
+    image.bits.assign(size_t(image.RowBytes()) * size_t(metric.height), 0);
+    for (int32_t y = 0; y < metric.height; ++y) {
+        const intptr_t address = LIBLockImageStrip(handle, y / metric.stripRows, plane);
+        if (address <= 0) {
+            return {};
+        }
+        const auto* row = reinterpret_cast<const uint8_t*>(address) + size_t(y % metric.stripRows) * size_t(metric.rowBytes);
+        for (int32_t x = 0; x < metric.width; ++x) {
+            SetPixel(image.bits.data() + size_t(y) * size_t(image.RowBytes()), x, Pixel(row, x) != metric.whiteIsOne);
+        }
+        LIBUnlockImageStrip(handle, y / metric.stripRows, plane);
+        LIBUnloadImageStrip(handle, y / metric.stripRows, plane);
+    }
+    return image;
+}
+
+// Planes are saved one after the other in TIFF (behind a table of their offsets) and line by
+// line in PCX; both open again plane for plane.
+TEST_F(SaveImage, PlanesOpenAgainPlaneForPlane)
+{
+    const std::vector<BitImage> planes = {MakeTestPage(301, 70, 1), MakeTestPage(301, 70, 2)};
+    const int32_t handle = ImageOfPlanes(planes);
+    ASSERT_GT(handle, 0);
+    struct Case
+    {
+        const char* name;
+        int32_t fileType;
+        int32_t compression;
+    } cases[] = {{"planes.tif", FT_TIFF, CMP_PACKBITS}, {"planes-2d.tif", FT_TIFF, CMP_T4_2D}, {"planes.pcx", FT_PCX, CMP_PCX}};
+    for (const Case& c : cases) {
+        const std::string path = TempPath(c.name);
+        ASSERT_EQ(Save(handle, path, c.fileType, c.compression), 0) << c.name;
+        const int32_t opened = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
+        ASSERT_GT(opened, 0) << c.name;
+        for (int32_t plane = 0; plane < 2; ++plane) {
+            ExpectSamePixels(PlaneRows(opened, plane), planes[size_t(plane)], std::string(c.name) + " plane " + std::to_string(plane));
+        }
+        LIBCloseImage(opened);
+    }
+}
+
 // A disk that fills up during a save: a new file is removed, an append leaves the file as it
 // was (length, table entry or last next-directory field), and the next append works.
 TEST_F(SaveImage, FailedSavesLeaveNoPartialFileAndAppendsUndoThemselves)
