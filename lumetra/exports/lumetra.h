@@ -6,7 +6,8 @@
  * spill file, and decodes uncompressed, PackBits, PCX run-length and CCITT T.4 data.
  * A viewer scales a page for display band by band (LIBMapSolve per axis, then
  * ConstructReductionTable when reducing by merging, then LIBConstructBitmap per band), and
- * turns or mirrors it (LIBReOrientImage).
+ * turns or mirrors it (LIBReOrientImage), and saves it (LIBSaveImage) as a TIFF, PCX or DCX
+ * page.
  *
  * Every export runs synchronously on the caller's thread; call the library from one thread
  * at a time. Results are non-negative on success and a negative LIB_ERR_ code on failure.

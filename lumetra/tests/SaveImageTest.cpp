@@ -493,6 +493,32 @@ TEST_F(SaveImage, RefusesWhatItCannotWriteAndTouchesNothing)
     }
 }
 
+// Rows of more than 8176 pixels could code into more than the output block's slack: refused before
+// the file is made. Without a free cache block for the output nothing is touched either.
+TEST_F(SaveImage, RefusesRowsTooWideAndWorksOnlyWithACacheBlock)
+{
+    const int32_t wide = ImageOf(MakeTestPage(9000, 20, 4));
+    const std::string path = TempPath("wide.tif");
+    EXPECT_EQ(Save(wide, path, FT_TIFF, CMP_T4_2D), LIB_ERR_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    CloseEveryImage();
+
+    LIBSetCacheSize(40, 0, 0); // two active blocks
+    const BitImage page = MakeTestPage(1728, 300, 6);
+    const int32_t handle = ImageOf(page);
+    ASSERT_NE(LIBLockImageStrip(handle, 0, 0), 0);
+    ASSERT_NE(LIBLockImageStrip(handle, 1, 0), 0);
+    EXPECT_EQ(Save(handle, path, FT_TIFF, CMP_NONE), LIB_ERR_CACHE);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    for (int32_t strip : {0, 1}) {
+        LIBUnlockImageStrip(handle, strip, 0);
+        LIBUnloadImageStrip(handle, strip, 0);
+    }
+    // With one block for the output and one for the strips the page still saves.
+    ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_1D), 0);
+    ExpectOpensTo(path, 0, page);
+}
+
 TEST_F(SaveImage, SavesTheTargetRectangleCutToTheImageAndReportsProgress)
 {
     if (!HaveTools()) {
