@@ -125,7 +125,8 @@ void SaveFile::Patch32(int64_t offset, uint32_t value)
     if (offset < originalLength) {
         patched.push_back(old);
     }
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t bytes[4];
+    PutLe32(bytes, value);
     WriteAt(offset, bytes, 4);
 }
 

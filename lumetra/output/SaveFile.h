@@ -7,6 +7,20 @@
 #include <string>
 #include <vector>
 
+// Numbers in the files written, little-endian.
+inline void PutLe16(uint8_t* at, uint32_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+inline void PutLe32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        at[i] = uint8_t(value >> (8 * i));
+    }
+}
+
 class SaveFile
 {
 public:

@@ -3,7 +3,6 @@
 #include "SaveImage.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "CcittEncoder.h"
 #include "RowCoders.h"

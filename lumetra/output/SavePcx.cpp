@@ -1,6 +1,5 @@
 // The PCX/DCX path of LIBSaveImage: a single PCX picture, or a page added to a DCX file's
 // page table, with rows coded by PCX run-length.
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,19 +16,6 @@ constexpr int32_t DCX_TABLE_ENTRIES = 1024;
 constexpr int32_t DCX_USABLE_ENTRIES = DCX_TABLE_ENTRIES - 1; // the table stays 0-terminated
 constexpr uint32_t DCX_FIRST_PAGE = 4 + 4 * DCX_TABLE_ENTRIES;
 constexpr size_t PCX_HEADER_SIZE = 128;
-
-void PutLe16(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void PutLe32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        at[i] = uint8_t(value >> (8 * i));
-    }
-}
 
 // Puts the next page's offset (the end of the file) into the first free entry of an
 // existing DCX file's page table; false when the table is full or cannot be read.

@@ -97,19 +97,6 @@ std::vector<TiffEntry> SaveTagTemplate(const SaveJob& job, uint32_t dataOffset, 
     return entries;
 }
 
-void PutLe16(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-void PutLe32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        at[i] = uint8_t(value >> (8 * i));
-    }
-}
-
 uint32_t TypeSize(uint16_t type)
 {
     return type == TYPE_SHORT ? 2 : type == TYPE_LONG ? 4 : type == TYPE_RATIONAL ? 8 : 1;
@@ -200,7 +187,8 @@ int32_t EncodeTiffStrips(SaveJob& job, OutputBuffer& out, SaveFile& file, uint32
         if (target.planes > 1) {
             out.Flush();
             const int64_t at = out.FileOffset();
-            const uint8_t offset[4] = {uint8_t(at), uint8_t(at >> 8), uint8_t(at >> 16), uint8_t(at >> 24)};
+            uint8_t offset[4];
+            PutLe32(offset, uint32_t(at));
             file.WriteAt(planeTable + 4 * plane, offset, 4);
         }
         std::fill(job.reference.begin(), job.reference.end(), 0);
