@@ -399,6 +399,29 @@ TEST_F(SaveImage, AppendedPagesMakeAChainOfDirectories)
     }
 }
 
+// A fax written by another program (netpbm through libtiff) takes a page at its end.
+TEST_F(SaveImage, AppendsToATiffOfAnotherWriter)
+{
+    if (!HaveTools() || !HaveProgram("pamtotiff")) {
+        GTEST_SKIP() << "libtiff-tools or netpbm missing";
+    }
+    const BitImage first = MakeTestPage(1728, 120, 11);
+    const BitImage second = MakeTestPage(1728, 150, 12);
+    const std::string pbm = TempPath("foreign.pbm");
+    const std::string path = TempPath("foreign.tif");
+    WritePbm(pbm, first);
+    ASSERT_EQ(RunProgram({"pamtotiff", "-g3", pbm}, path), 0);
+    const size_t length = std::filesystem::file_size(path);
+    const int32_t handle = ImageOf(second);
+    ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_2D, 196, 1), 0);
+    const std::vector<uint32_t> chain = DirectoryChain(ReadFile(path));
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[1], length);
+    ASSERT_EQ(RunProgram({"tiffinfo", path}, TempPath("foreign.info")), 0);
+    ExpectOpensTo(path, 0, first);
+    ExpectOpensTo(path, 1, second);
+}
+
 TEST_F(SaveImage, DcxPagesGoIntoTheTableAndAFullTableLeavesTheFile)
 {
     const std::string path = TempPath("pages.dcx");
