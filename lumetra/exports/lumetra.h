@@ -112,7 +112,7 @@ enum
     IMG_FRESH = 4         /* set by the library while strips are about to be written whole */
 };
 
-/* Called from inside LIBOpenImage with the caller's value, 0 and a percentage. */
+/* Called from inside LIBOpenImage and LIBSaveImage with the caller's value, 0 and a percentage. */
 typedef void (*ProgressProc)(intptr_t user, int32_t value, int32_t percent);
 #define LUMETRA_HAS_PROGRESS_PROC 1
 
