@@ -129,7 +129,8 @@ void CSetupDlg::accept()
         WaitCursor waitCursor;
         result = SendSetup(port, ComposeForwardingString(settings), pagerString, ComposeParameterString(settings));
     }
-    ShowMessage(SetupResultMessage(result));
+    ShowMessage(SetupResultMessage(result),
+                result == SetupResult::Stored ? MessageIcon::Information : MessageIcon::Warning);
     if (result != SetupResult::NoModem)
         QDialog::accept();
 }

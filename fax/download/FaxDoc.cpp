@@ -62,7 +62,10 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
     if (session.callCount <= 0) {
         // A modem that fell silent (the port is closed then) has not said that it holds none.
         const bool answered = session.IsOpen();
-        ShowMessage(answered ? IDS_NO_NEW_FAXES : IDS_MODEM_SILENT);
+        if (answered)
+            ShowMessage(IDS_NO_NEW_FAXES, MessageIcon::Information);
+        else
+            ShowMessage(IDS_MODEM_SILENT);
         outcome = answered && session.EndFaxMode() == 1 ? Outcome::NoFaxes : Outcome::Failed;
         return 0;
     }

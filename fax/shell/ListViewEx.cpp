@@ -32,7 +32,6 @@ CListViewEx::CListViewEx(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kIconSize, kIconSize));
     header()->setStretchLastSection(false);
-    header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);
 }
 
@@ -73,14 +72,18 @@ void CListViewEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
 {
     const QModelIndex first = index.siblingAtColumn(0);
     const bool highlighted = selectionModel()->isSelected(first);
+    const bool unread = first.data(Qt::UserRole).toInt() == 1;
     const QRect rowRect = RowRect(index.row());
     painter->save();
+    QFont rowFont = font();
+    rowFont.setBold(unread);
+    painter->setFont(rowFont);
     if (highlighted) {
         painter->fillRect(rowRect, palette().color(QPalette::Highlight));
         painter->setPen(palette().color(QPalette::HighlightedText));
     } else {
         painter->fillRect(rowRect, palette().color(QPalette::Base));
-        painter->setPen(first.data(Qt::UserRole).toInt() == 1 ? kUnreadColour : palette().color(QPalette::Text));
+        painter->setPen(unread ? kUnreadColour : palette().color(QPalette::Text));
     }
     DrawIcon(painter, first, option.rect, highlighted);
     DrawCells(painter, first, option.rect);
@@ -113,7 +116,7 @@ void CListViewEx::DrawIcon(QPainter* painter, const QModelIndex& index, const QR
 
 void CListViewEx::DrawCells(QPainter* painter, const QModelIndex& index, const QRect& bounds) const
 {
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics = painter->fontMetrics();
     const int labelLeft = LabelLeft();
     const int labelRight = header()->sectionViewportPosition(0) + header()->sectionSize(0);
     const QRect label(labelLeft, bounds.top(), labelRight - labelLeft, bounds.height());

@@ -7,18 +7,18 @@
 
 #include <cstdio>
 
-void ShowMessage(const char* text)
+void ShowMessage(const char* text, MessageIcon icon)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         std::fprintf(stderr, "%s\n", text);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, LoadResString(IDR_MAINFRAME_TITLE), QString::fromLocal8Bit(text),
+    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::Warning, LoadResString(IDR_MAINFRAME_TITLE), QString::fromLocal8Bit(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
-void ShowMessage(int stringId)
+void ShowMessage(int stringId, MessageIcon icon)
 {
-    ShowMessage(LoadResString(stringId));
+    ShowMessage(LoadResString(stringId), icon);
 }

@@ -1,6 +1,9 @@
-// The program's message box: caption "Quenmar", one OK button. Without a window
-// (the command-line modes) the text goes to standard error instead.
+// The program's message box: caption "Quenmar", one OK button, the warning icon unless the
+// message reports a normal outcome. Without a window (the command-line modes) the text goes
+// to standard error instead.
 #pragma once
 
-void ShowMessage(const char* text);
-void ShowMessage(int stringId);
+enum class MessageIcon { Warning, Information };
+
+void ShowMessage(const char* text, MessageIcon icon = MessageIcon::Warning);
+void ShowMessage(int stringId, MessageIcon icon = MessageIcon::Warning);

@@ -1,7 +1,9 @@
-// The fax list: one row per log record, in log order (row n shows record n), and the
-// commands that work on its rows: Receive, View, Print and Delete. The list follows the log
-// file: when another program changes it, the rows are rebuilt with the selection kept on the
-// same fax, and every row command first checks that the row's record is still that fax.
+// The fax list: one row per log record and the commands that work on its rows: Receive,
+// View, Print and Delete. The rows come in log order; a click on a column header sorts them
+// by that column (the date newest first), and every row keeps the number of the record it
+// shows. The list follows the log file: when another program changes it, the rows are
+// rebuilt with the selection kept on the same fax, and every row command first checks that
+// the row's record is still that fax.
 #pragma once
 
 #include "FaxRecord.h"
@@ -35,22 +37,44 @@ public:
     // read leaves the rows as they are and is tried again a little later.
     void ReloadLog();
 
+    // What the commands can act on now.
+    bool Receiving() const { return receiving; }
+    bool HasSelectedRow() const { return SelectedRecord() >= 0; }
+    bool SelectedRowHasPages() const;
+
+    // The number of the log record that row `row` shows.
+    int RecordOfRow(int row) const;
+
+signals:
+    // The selection, the rows or a download's start or end changed what the commands can do.
+    void CommandStateChanged();
+
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
 
 private:
     void InsertColumns();
+    void FitColumns();
     void WatchLog();
     bool ShowRecords(const std::vector<FaxRecord>& records);
     int SelectedRow() const;
+    int SelectedRecord() const;
+    int RowOfRecord(int n) const;
+    void SelectRecord(int n);
     void SelectRow(int row);
-    void OpenRow(int row, ViewerMode mode);
+    void OpenRecord(int n, ViewerMode mode);
+    void ShowReceiveOutcome(int firstNewRecord);
 
     CFaxLog& log;
     CFaxDoc& document;
     QIcon eye;
-    std::vector<FaxRecord> shown; // the record of each row, in row order
+    QIcon unreadEye;
+    std::vector<FaxRecord> shown; // the records the rows show, in log order
+    bool receiving = false;
     QFileSystemWatcher watcher;
     QTimer reloadTimer;
 };

@@ -2,7 +2,10 @@
 #include "LogFixture.h"
 #include "MainFrame.h"
 #include "Pagora.h"
+#include "ModalAnswerer.h"
+#include "Settings.h"
 #include "SingleInstance.h"
+#include "StringTable.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,8 +15,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,21 +42,27 @@ TEST(CentredPositionTest, CentresTheFrameOnTheScreen)
     EXPECT_EQ(CentredPosition(QSize(500, 400), QSize(515, 415)), QPoint(-7, -7));
 }
 
-TEST_F(MainFrameTest, OpensAsQuenmarWithoutMenuAndWithTheFiveButtonsInOrder)
+TEST_F(MainFrameTest, OpensAsQuenmarWithMenusAndTheFiveButtonsInOrder)
 {
+    OpenSettings()->clear();
     CMainFrame frame(log, document);
     frame.show();
     EXPECT_EQ(frame.size(), QSize(515, 415));
     EXPECT_EQ(frame.windowTitle(), "Quenmar");
-    EXPECT_EQ(frame.findChild<QMenuBar*>(), nullptr);
+    QStringList menus;
+    for (QAction* menu : frame.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Modem", "&Help"}));
     struct Button {
         int command;
         const char* prompt;
         const char* tip;
     };
     const Button buttons[] = {
-        {32782, "Download faxes from modem", "Download"}, {32783, "View this fax", "View"},
-        {32785, "Print this fax", "Print"},               {32784, "Delete this fax", "Delete"},
+        {32782, "Download faxes from modem", "Download (Ctrl+R)"},
+        {32783, "View this fax", "View (Return)"},
+        {32785, "Print this fax", "Print (Ctrl+P)"},
+        {32784, "Delete this fax", "Delete"},
         {32786, "Set up configuration", "Setup"},
     };
     const QList<QAction*> actions = frame.ToolBar()->actions();
@@ -74,6 +88,147 @@ TEST_F(MainFrameTest, ToolbarButtonsRunTheListCommands)
     frame.ToolBar()->actions().at(3)->trigger();
     EXPECT_EQ(log.GetCount(), 1);
     EXPECT_EQ(frame.View()->topLevelItemCount(), 1);
+}
+
+// A stand-in viewer on PATH that writes its arguments to a file.
+std::string InstallViewer(const TempFolder& folder)
+{
+    std::filesystem::create_directory(folder.File("bin"));
+    const std::string script = folder.File("bin/pagora");
+    const std::string record = folder.File("viewer-arguments");
+    WriteBytes(script, "#!/bin/sh\necho \"$@\" > '" + record + ".part'\nmv '" + record + ".part' '" + record + "'\n");
+    chmod(script.c_str(), 0755);
+    qputenv("PATH", QByteArray::fromStdString(folder.File("bin") + ":") + qgetenv("PATH"));
+    return record;
+}
+
+bool Enabled(const CMainFrame& frame, int command)
+{
+    return frame.Action(command)->isEnabled();
+}
+
+TEST_F(MainFrameTest, RowCommandsAreEnabledOnlyWhenTheyCanAct)
+{
+    std::string bytes = RecordBytes(MakeRecord(0, folder.File("a.tif")));
+    FaxRecord pageless = MakeRecord(1, "");
+    pageless.pages = 0;
+    bytes += RecordBytes(pageless);
+    WriteBytes(folder.File("kelfax.dat"), bytes);
+    CMainFrame frame(log, document);
+    frame.show();
+    EXPECT_TRUE(Enabled(frame, ID_VIEW) && Enabled(frame, ID_PRINT) && Enabled(frame, ID_DELETE));
+    frame.View()->setCurrentItem(frame.View()->topLevelItem(1));
+    EXPECT_FALSE(Enabled(frame, ID_VIEW) || Enabled(frame, ID_PRINT));
+    EXPECT_TRUE(Enabled(frame, ID_DELETE));
+    frame.View()->clearSelection();
+    EXPECT_FALSE(Enabled(frame, ID_VIEW) || Enabled(frame, ID_PRINT) || Enabled(frame, ID_DELETE));
+    EXPECT_TRUE(Enabled(frame, ID_RECEIVE) && Enabled(frame, ID_SETUP));
+}
+
+// Every command from the keyboard alone: the arrows and Return in the list, Delete, and the
+// menus' shortcuts.
+TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
+{
+    const std::string viewerRecord = InstallViewer(folder);
+    WriteLog(folder, 3);
+    CMainFrame frame(log, document);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CPagora* list = frame.View();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access(viewerRecord.c_str(), F_OK) == 0; }, 5000));
+    EXPECT_EQ(ReadBytes(viewerRecord), folder.File("fax 1.tif") + "\n");
+    std::filesystem::remove(viewerRecord);
+    QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access(viewerRecord.c_str(), F_OK) == 0; }, 5000));
+    EXPECT_EQ(ReadBytes(viewerRecord), "/P " + folder.File("fax 1.tif") + "\n");
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(log.GetCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("fax 1.tif")));
+
+    // Receive with no modem on the ports says so; About names the version.
+    const auto settings = OpenSettings();
+    for (int port = 1; port <= 4; ++port)
+        settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
+    settings->sync();
+    {
+        ModalAnswerer answerer;
+        QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        // The window manager gives the frame back its activation once the message box closed.
+        QApplication::setActiveWindow(&frame);
+        QTest::keyClick(list, Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.messages.size() == 2; }, 5000));
+        EXPECT_EQ(answerer.messages[0], "Cannot detect modem");
+        EXPECT_NE(answerer.messages[1].find(PELORIN_VERSION), std::string::npos) << answerer.messages[1];
+    }
+    settings->remove("Ports");
+    settings->sync();
+    QApplication::setActiveWindow(&frame);
+    QTest::keyClick(list, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// Keys pressed while Receive waits for the modem are dropped, not carried out afterwards.
+TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
+{
+    WriteLog(folder, 2);
+    CMainFrame frame(log, document);
+    frame.show();
+    const auto settings = OpenSettings();
+    for (int port = 1; port <= 4; ++port)
+        settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
+    settings->sync();
+    bool deleteEnabled = true;
+    bool receiveEnabled = true;
+    // The key arrives as the "Cannot detect modem" box closes, while the download is still
+    // returning: it waits in the queue, as keys typed during a download do.
+    QTimer::singleShot(0, [&] {
+        deleteEnabled = Enabled(frame, ID_DELETE);
+        receiveEnabled = Enabled(frame, ID_RECEIVE);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QObject::connect(box, &QDialog::finished, [&frame] {
+            QCoreApplication::postEvent(frame.View(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
+        });
+    });
+    {
+        ModalAnswerer answerer;
+        frame.Action(ID_RECEIVE)->trigger();
+        EXPECT_EQ(answerer.messages, std::vector<std::string>({"Cannot detect modem"}));
+    }
+    settings->remove("Ports");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_FALSE(receiveEnabled);
+    EXPECT_TRUE(Enabled(frame, ID_DELETE));
+    EXPECT_EQ(log.GetCount(), 2);
+    EXPECT_EQ(frame.View()->topLevelItemCount(), 2);
+
+    // Without the drop in place, the same key deletes: the test's key is a real one.
+    QCoreApplication::postEvent(frame.View(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.GetCount(), 1);
+}
+
+TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
+{
+    OpenSettings()->clear();
+    {
+        CMainFrame frame(log, document);
+        frame.show();
+        frame.setGeometry(QRect(40, 50, 640, 480));
+        frame.View()->header()->resizeSection(1, 211);
+        frame.close();
+    }
+    CMainFrame again(log, document);
+    again.show();
+    EXPECT_EQ(again.size(), QSize(640, 480));
+    EXPECT_EQ(again.View()->header()->sectionSize(1), 211);
+    OpenSettings()->clear();
 }
 
 TEST_F(MainFrameTest, ComingForwardRestoresAMinimisedFrame)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,10 +114,20 @@ TEST_F(PagoraTest, EmptyLogShowsTheFiveHeadersAndNoRowOrSelection)
     const int widths[] = {130, 150, 75, 50, 80};
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(view->headerItem()->text(column).toStdString(), headers[column]);
-        EXPECT_EQ(view->header()->sectionSize(column), widths[column]);
+        EXPECT_GE(view->header()->sectionSize(column), widths[column]);
     }
+    EXPECT_EQ(view->header()->sectionPosition(4) + view->header()->sectionSize(4), view->viewport()->width())
+        << "the last column takes the rest of the window";
     EXPECT_EQ(view->topLevelItemCount(), 0);
     EXPECT_EQ(SelectedRow(), -1);
+    // The hint says what fills the list.
+    const QImage image = view->viewport()->grab().toImage();
+    const QColor base = view->palette().color(QPalette::Base);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y) != base;
+    EXPECT_GT(inked, 100);
 }
 
 TEST_F(PagoraTest, RowsFollowTheLogOrderWithRowZeroSelected)
@@ -139,10 +150,9 @@ TEST_F(PagoraTest, UnreadRowsAreRedReadRowsNotAndTheSelectionReachesTheRightEdge
     EXPECT_EQ(CountPixels(image, 0, IsRed), 0) << "the selected row is drawn in highlight colours";
     EXPECT_EQ(CountPixels(image, 1, IsRed), 0);
     EXPECT_GT(CountPixels(image, 2, IsRed), 20);
-    const int columnsEnd = 130 + 150 + 75 + 50 + 80;
-    ASSERT_GT(image.width(), columnsEnd + 20);
-    EXPECT_EQ(CountPixels(image, 0, isHighlight, columnsEnd, image.width()),
-              (image.width() - columnsEnd) * view->visualRect(view->model()->index(0, 0)).height());
+    const int edge = image.width() - 20;
+    EXPECT_EQ(CountPixels(image, 0, isHighlight, edge, image.width()),
+              20 * view->visualRect(view->model()->index(0, 0)).height());
 }
 
 TEST_F(PagoraTest, FaxNumberThatFitsIsCentredOneTooWideIsCutAndLeftAligned)
@@ -399,6 +409,62 @@ TEST_F(PagoraTest, ReadRowsUseThePalettesTextColour)
     const QImage image = view->viewport()->grab().toImage();
     const auto isText = [](const QColor& colour) { return colour.green() > 150 && colour.red() < 80; };
     EXPECT_GT(CountPixels(image, 1, isText), 20);
+}
+
+TEST_F(PagoraTest, UnreadRowsAreBoldWithAMarkedEyeSoColourIsNotNeeded)
+{
+    Open(2, {1, 0});
+    view->clearSelection();
+    const QColor base = view->palette().color(QPalette::Base);
+    const auto isInk = [&base](const QColor& colour) { return colour != base; };
+    const int labelLeft = view->visualRect(view->model()->index(0, 0)).left() + 20;
+    const int unreadInk = CountPixels(view->viewport()->grab().toImage(), 0, isInk, labelLeft);
+    view->topLevelItem(0)->setData(0, Qt::UserRole, 0);
+    const int readInk = CountPixels(view->viewport()->grab().toImage(), 0, isInk, labelLeft);
+    EXPECT_GT(unreadInk, readInk * 11 / 10) << "bold text covers more pixels";
+    EXPECT_NE(view->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
+              view->topLevelItem(1)->icon(0).pixmap(16, 16).toImage());
+}
+
+// Sorted by date, newest first, row 0 shows the last record: the commands must act on it.
+TEST_F(PagoraTest, SortingKeepsViewAndDeleteOnTheRecordTheRowShows)
+{
+    InstallViewer();
+    Open(3, {1, 1, 1});
+    const int dateHeader = view->header()->sectionViewportPosition(0) + 10;
+    QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, QPoint(dateHeader, 5));
+    ASSERT_EQ(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(view->topLevelItem(row)->text(1).toStdString(), "+49 30 " + std::to_string(1002 - row));
+    SelectRow(0);
+    view->OnView();
+    EXPECT_EQ(ViewerArguments(), std::vector<std::string>({Fax(2)}));
+    EXPECT_EQ(Stored(2).unread, 0);
+    EXPECT_EQ(Stored(0).unread, 1);
+    EXPECT_EQ(Unread(0), 0);
+    EXPECT_EQ(Unread(2), 1);
+    SelectRow(1);
+    view->OnDelete();
+    ASSERT_EQ(log.GetCount(), 2);
+    EXPECT_EQ(std::string(RecordText(Stored(0).faxNumber)), "+49 30 1000");
+    EXPECT_EQ(std::string(RecordText(Stored(1).faxNumber)), "+49 30 1002");
+    EXPECT_FALSE(std::filesystem::exists(Fax(1)));
+    EXPECT_TRUE(std::filesystem::exists(Fax(0)));
+    // The rows after the deleted one still name their records.
+    SelectRow(1);
+    view->OnDelete();
+    ASSERT_EQ(log.GetCount(), 1);
+    EXPECT_EQ(std::string(RecordText(Stored(0).faxNumber)), "+49 30 1002");
+    EXPECT_EQ(view->topLevelItem(0)->text(1), "+49 30 1002");
+}
+
+TEST_F(PagoraTest, DraggedRowIsItsFaxFileAsAUrl)
+{
+    Open(2);
+    QMimeData* data = view->model()->mimeData({view->model()->index(1, 0)});
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(Fax(1)))}));
+    delete data;
 }
 
 TEST_F(PagoraTest, AddedRowComesLastUnselectedAndRed)
