@@ -36,5 +36,9 @@ void EnableItems(QWidget& dialog, std::initializer_list<int> ids, bool enabled)
 void ReportCheckFailure(QWidget& dialog, const CheckFailure& failure)
 {
     ShowMessage(failure.message);
-    DialogItem<QWidget>(dialog, failure.focus)->setFocus();
+    // The offending text is selected, so typing replaces it.
+    QWidget* field = DialogItem<QWidget>(dialog, failure.focus);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
 }

@@ -6,11 +6,13 @@
 #include "FaxForwardDlg.h"
 #include "MessageBox.h"
 #include "ModemSetup.h"
+#include "ComPorts.h"
 #include "PagerDlg.h"
 #include "SetupStrings.h"
 #include "StringTable.h"
 #include "WaitCursor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,34 @@ CSetupDlg::CSetupDlg(ModemSettings& settings, QWidget* parent)
     connect(DialogItem<QPushButton>(*this, IDC_ADVANCED), &QPushButton::clicked, this, &CSetupDlg::RunPagerDialog);
     connect(DialogItem<QPushButton>(*this, IDC_FAX_FORWARDING), &QPushButton::clicked, this,
             &CSetupDlg::RunFaxForwardDialog);
+    MaskPassword();
+    WidenStatusLine();
+}
+
+// The remote-retrieval password is masked; the eye in the field shows it while pressed in.
+void CSetupDlg::MaskPassword()
+{
+    auto* password = DialogItem<QLineEdit>(*this, IDC_PASSWORD);
+    password->setEchoMode(QLineEdit::Password);
+    QAction* show = password->addAction(QIcon(":/pictures/eye16.png"), QLineEdit::TrailingPosition);
+    show->setCheckable(true);
+    show->setToolTip("Show password");
+    connect(show, &QAction::toggled, password, [password](bool shown) {
+        password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+}
+
+// The length and the port share the bottom line: the length from the left edge to the middle,
+// the port from the middle to the right edge.
+void CSetupDlg::WidenStatusLine()
+{
+    auto* length = DialogItem<QLabel>(*this, IDC_SETUP_STRING_LENGTH);
+    auto* port = DialogItem<QLabel>(*this, IDC_PORT);
+    const int right = DialogItem<QWidget>(*this, IDC_FAX_FORWARDING)->geometry().right();
+    const int middle = (length->x() + right) / 2;
+    length->setGeometry(length->x(), length->y(), middle - length->x(), length->height());
+    port->setGeometry(middle, port->y(), right - middle, port->height());
+    port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 bool CSetupDlg::Initialise()
@@ -55,7 +85,8 @@ bool CSetupDlg::Initialise()
 
 void CSetupDlg::FillFields(int portNumber)
 {
-    DialogItem<QLabel>(*this, IDC_PORT)->setText(QStringLiteral("COM%1").arg(portNumber));
+    DialogItem<QLabel>(*this, IDC_PORT)->setText(
+        QStringLiteral("Port: COM%1 (%2)").arg(portNumber).arg(QString::fromStdString(ComPortDevice(portNumber))));
     SetFieldText(*this, IDC_RINGS, std::to_string(settings.rings));
     SetChecked(*this, IDC_TOLL_SAVER, settings.tollSaver == 1);
     SetChecked(*this, IDC_REMOTE_RETRIEVAL, settings.remoteRetrieval == 1);
@@ -83,7 +114,7 @@ void CSetupDlg::RefreshPreview()
         ComposePagerString(FieldText(*this, IDC_PAGER_NUMBER), FieldText(*this, IDC_PAGER_DISPLAY), settings);
     DialogItem<QLabel>(*this, IDC_SETUP_STRING)->setText(QString::fromLatin1(pagerString));
     auto* length = DialogItem<QLabel>(*this, IDC_SETUP_STRING_LENGTH);
-    length->setText(QString::number(pagerString.size()));
+    length->setText(QStringLiteral("Length: %1/%2").arg(pagerString.size()).arg(MAX_PAGER_STRING));
     QPalette palette = length->palette();
     palette.setColor(QPalette::WindowText, pagerString.size() > MAX_PAGER_STRING ? QColor(255, 0, 0) : QColor(0, 0, 0));
     length->setPalette(palette);

@@ -21,6 +21,8 @@ public:
     void accept() override;
 
 private:
+    void MaskPassword();
+    void WidenStatusLine();
     void FillFields(int portNumber);
     void EnablePagerFields();
     void RefreshPreview();

@@ -1,6 +1,7 @@
 // The setup dialogs as real widgets (offscreen) against modem emulators: detection and
 // read-back when dialog 101 opens, the live pager string, the checks with message and focus,
 // and what reaches the modem when the dialogs are accepted or cancelled.
+#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
@@ -109,7 +110,7 @@ TEST_F(SetupDialogTest, DetectionShowsEachTriedPortUnderTheWaitCursorAndFillsThe
                                                              "Detecting modem on COM3..."}));
     EXPECT_TRUE(watcher.waitCursorEachTime);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
-    EXPECT_EQ(ItemText(*dialog, IDC_PORT), "COM3");
+    EXPECT_EQ(ItemText(*dialog, IDC_PORT), "Port: COM3 (" + ComPortDevice(3) + ")");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_RINGS)->text(), "4");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PASSWORD)->text(), "123");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_START_AFTER)->text(), "3");
@@ -119,7 +120,7 @@ TEST_F(SetupDialogTest, DetectionShowsEachTriedPortUnderTheWaitCursorAndFillsThe
     EXPECT_TRUE(IsChecked(*dialog, IDC_REMOTE_RETRIEVAL));
     EXPECT_TRUE(IsChecked(*dialog, IDC_VOICE_NOTIFY));
     EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING), "555,,,,,,#42#,");
-    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "14");
+    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "Length: 14/31");
 }
 
 TEST_F(SetupDialogTest, NoModemClosesAtOnceWithCannotDetectModem)
@@ -161,16 +162,18 @@ TEST_F(SetupDialogTest, LengthTurnsRedAt32AndBackToBlackAt31AtEveryKeystroke)
     TypeInto(*dialog, IDC_PAGER_NUMBER, "123456789012345");
     TypeInto(*dialog, IDC_PAGER_DISPLAY, "1234567");
     EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING), "123456789012345,,,,,,#1234567#,");
-    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "31");
+    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "Length: 31/31");
     EXPECT_EQ(LengthColour(*dialog), QColor(0, 0, 0));
     QTest::keyClicks(DialogItem<QLineEdit>(*dialog, IDC_PAGER_DISPLAY), "8");
-    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "32");
+    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "Length: 32/31");
     EXPECT_EQ(LengthColour(*dialog), QColor(255, 0, 0));
     Click(*dialog, IDOK);
     EXPECT_EQ(answerer.messages, (std::vector<std::string>{"The length of setup string is over 31."}));
     EXPECT_EQ(dialog->focusWidget(), DialogItem<QWidget>(*dialog, IDC_PAGER_DISPLAY));
+    // The offending text is selected; End keeps it and Backspace takes its last character.
+    QTest::keyClick(DialogItem<QLineEdit>(*dialog, IDC_PAGER_DISPLAY), Qt::Key_End);
     QTest::keyClick(DialogItem<QLineEdit>(*dialog, IDC_PAGER_DISPLAY), Qt::Key_Backspace);
-    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "31");
+    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING_LENGTH), "Length: 31/31");
     EXPECT_EQ(LengthColour(*dialog), QColor(0, 0, 0));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
@@ -179,10 +182,19 @@ TEST_F(SetupDialogTest, LengthTurnsRedAt32AndBackToBlackAt31AtEveryKeystroke)
 TEST_F(SetupDialogTest, FailingCheckShowsItsMessageFocusesItsFieldAndSendsNothing)
 {
     Open(ModemOn(1));
-    DialogItem<QLineEdit>(*dialog, IDC_PASSWORD)->setText("12");
+    auto* password = DialogItem<QLineEdit>(*dialog, IDC_PASSWORD);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    password->setText("12");
     Click(*dialog, IDOK);
     EXPECT_EQ(answerer.messages, (std::vector<std::string>{"Password must be 3 numeric digits."}));
-    EXPECT_EQ(dialog->focusWidget(), DialogItem<QWidget>(*dialog, IDC_PASSWORD));
+    EXPECT_EQ(dialog->focusWidget(), password);
+    EXPECT_EQ(password->selectedText(), "12") << "typing replaces the offending text";
+    // The eye in the field shows the password and masks it again.
+    ASSERT_EQ(password->actions().size(), 1);
+    password->actions().first()->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    password->actions().first()->trigger();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
 }
