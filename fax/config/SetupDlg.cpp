@@ -50,17 +50,23 @@ void CSetupDlg::MaskPassword()
     });
 }
 
-// The length and the port share the bottom line: the length from the left edge to the middle,
-// the port from the middle to the right edge.
+// The length and the port share the bottom line: the length at the left, as wide as its
+// longest text, the port in the rest up to the right edge.
 void CSetupDlg::WidenStatusLine()
 {
     auto* length = DialogItem<QLabel>(*this, IDC_SETUP_STRING_LENGTH);
     auto* port = DialogItem<QLabel>(*this, IDC_PORT);
     const int right = DialogItem<QWidget>(*this, IDC_FAX_FORWARDING)->geometry().right();
-    const int middle = (length->x() + right) / 2;
-    length->setGeometry(length->x(), length->y(), middle - length->x(), length->height());
-    port->setGeometry(middle, port->y(), right - middle, port->height());
+    const int lengthWidth = length->fontMetrics().horizontalAdvance(LengthText(999)) + 8;
+    length->setGeometry(length->x(), length->y(), lengthWidth, length->height());
+    const int portLeft = length->x() + lengthWidth;
+    port->setGeometry(portLeft, port->y(), right - portLeft, port->height());
     port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QString CSetupDlg::LengthText(std::size_t length)
+{
+    return QStringLiteral("Length: %1/%2").arg(length).arg(MAX_PAGER_STRING);
 }
 
 bool CSetupDlg::Initialise()
@@ -85,8 +91,12 @@ bool CSetupDlg::Initialise()
 
 void CSetupDlg::FillFields(int portNumber)
 {
-    DialogItem<QLabel>(*this, IDC_PORT)->setText(
-        QStringLiteral("Port: COM%1 (%2)").arg(portNumber).arg(QString::fromStdString(ComPortDevice(portNumber))));
+    // A device path too long for the line is shortened in the middle; the tooltip has it whole.
+    auto* port = DialogItem<QLabel>(*this, IDC_PORT);
+    const QString text =
+        QStringLiteral("Port: COM%1 (%2)").arg(portNumber).arg(QString::fromStdString(ComPortDevice(portNumber)));
+    port->setText(port->fontMetrics().elidedText(text, Qt::ElideMiddle, port->width()));
+    port->setToolTip(text);
     SetFieldText(*this, IDC_RINGS, std::to_string(settings.rings));
     SetChecked(*this, IDC_TOLL_SAVER, settings.tollSaver == 1);
     SetChecked(*this, IDC_REMOTE_RETRIEVAL, settings.remoteRetrieval == 1);
@@ -114,7 +124,7 @@ void CSetupDlg::RefreshPreview()
         ComposePagerString(FieldText(*this, IDC_PAGER_NUMBER), FieldText(*this, IDC_PAGER_DISPLAY), settings);
     DialogItem<QLabel>(*this, IDC_SETUP_STRING)->setText(QString::fromLatin1(pagerString));
     auto* length = DialogItem<QLabel>(*this, IDC_SETUP_STRING_LENGTH);
-    length->setText(QStringLiteral("Length: %1/%2").arg(pagerString.size()).arg(MAX_PAGER_STRING));
+    length->setText(LengthText(pagerString.size()));
     QPalette palette = length->palette();
     palette.setColor(QPalette::WindowText, pagerString.size() > MAX_PAGER_STRING ? QColor(255, 0, 0) : QColor(0, 0, 0));
     length->setPalette(palette);

@@ -23,6 +23,7 @@ public:
 private:
     void MaskPassword();
     void WidenStatusLine();
+    static QString LengthText(std::size_t length);
     void FillFields(int portNumber);
     void EnablePagerFields();
     void RefreshPreview();

@@ -36,7 +36,7 @@ struct ColumnFormat {
 // list is rebuilt once the burst is over.
 constexpr int kReloadDelayMs = 100;
 
-// The narrowest each column gets; wider when its texts need it.
+// The width each column starts with, before its texts are measured.
 constexpr ColumnFormat kColumns[COLUMN_COUNT] = {
     {IDS_HEADER_DATE_TIME, 130, Qt::AlignLeft},
     {IDS_HEADER_FAX_NUMBER, 150, Qt::AlignHCenter},
@@ -45,9 +45,10 @@ constexpr ColumnFormat kColumns[COLUMN_COUNT] = {
     {IDS_HEADER_DURATION, 80, Qt::AlignHCenter},
 };
 
-// Room beside a cell's text: the drawing's inset, and the eye in the first column.
-constexpr int kCellRoom = 14;
-constexpr int kLabelRoom = 26;
+// Room beside a cell's text that the drawing needs for it to fit whole: the cell's inset,
+// and the eye in the first column.
+constexpr int kCellRoom = 12;
+constexpr int kLabelRoom = 24;
 
 constexpr int kRecordRole = Qt::UserRole + 1; // the log record a row shows
 constexpr int kSortRole = Qt::UserRole + 2;   // what a cell sorts by
@@ -117,8 +118,8 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     WatchLog();
 }
 
-// The list uses the application's font; the columns are as wide as their texts need, never
-// narrower than their standard widths, and the last one takes the rest of the window. Rows
+// The list uses the application's font; the columns are as wide as their texts and headers
+// need, and the last one takes the rest of the window. Rows
 // keep log order until the user clicks a header; the date sorts newest first.
 void CPagora::InsertColumns()
 {
@@ -142,11 +143,13 @@ void CPagora::InsertColumns()
 
 void CPagora::FitColumns()
 {
+    if (topLevelItemCount() == 0)
+        return;
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     for (int column = 0; column < COLUMN_COUNT - 1; ++column) {
-        int width = std::max(kColumns[column].width, header()->sectionSizeHint(column));
+        int width = header()->sectionSizeHint(column);
         for (int row = 0; row < topLevelItemCount(); ++row) {
             const int room = column == 0 ? kLabelRoom : kCellRoom;
             width = std::max(width, metrics.horizontalAdvance(topLevelItem(row)->text(column)) + room);

@@ -110,7 +110,7 @@ TEST_F(SetupDialogTest, DetectionShowsEachTriedPortUnderTheWaitCursorAndFillsThe
                                                              "Detecting modem on COM3..."}));
     EXPECT_TRUE(watcher.waitCursorEachTime);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
-    EXPECT_EQ(ItemText(*dialog, IDC_PORT), "Port: COM3 (" + ComPortDevice(3) + ")");
+    EXPECT_EQ(DialogItem<QLabel>(*dialog, IDC_PORT)->toolTip().toStdString(), "Port: COM3 (" + ComPortDevice(3) + ")");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_RINGS)->text(), "4");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PASSWORD)->text(), "123");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_START_AFTER)->text(), "3");

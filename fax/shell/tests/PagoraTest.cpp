@@ -161,6 +161,7 @@ TEST_F(PagoraTest, FaxNumberThatFitsIsCentredOneTooWideIsCutAndLeftAligned)
     FaxRecord wide = MakeRecord(2, "", 0);
     SetRecordText(wide.faxNumber, std::string(20, 'W'));
     view->AddRecordRow(wide);
+    view->header()->resizeSection(1, 150);
     const QImage image = view->viewport()->grab().toImage();
     const int cellLeft = view->header()->sectionViewportPosition(1);
     const int cellRight = cellLeft + view->header()->sectionSize(1);
