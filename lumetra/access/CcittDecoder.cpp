@@ -203,8 +203,18 @@ public:
 
     bool OneDimensional()
     {
+        const RunPairEntry* pairs = WhiteBlackRunPairTable();
         int32_t a0 = 0;
         while (a0 < width) {
+            // Short white and black runs together in one lookup, when they end inside the row.
+            const RunPairEntry& pair = pairs[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
+            if (pair.length != 0 && a0 + pair.first + pair.second < width) {
+                reader.Skip(pair.length);
+                AddChange(a0 + pair.first);
+                a0 += pair.first + pair.second;
+                AddChange(a0);
+                continue;
+            }
             const int32_t whiteRun = Run<0>(width - a0);
             if (whiteRun < 0) {
                 return false;
@@ -230,6 +240,8 @@ public:
     bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
+        const RunPairEntry* whiteBlackPairs = WhiteBlackRunPairTable();
+        const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
         int colour = 0;
         int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
@@ -255,13 +267,24 @@ public:
                 a0 = reference[b1 + 1];
                 b1 += 2;
             } else if (entry.kind == CodeKind::Horizontal) {
-                const int32_t first = Run(colour, width - start);
-                if (first < 0) {
-                    return false;
-                }
-                const int32_t second = Run(colour ^ 1, width - start - first);
-                if (second < 0) {
-                    return false;
+                const RunPairEntry& pair =
+                    (colour ? blackWhitePairs : whiteBlackPairs)[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
+                int32_t first = pair.first;
+                int32_t second = pair.second;
+                if (pair.length != 0) {
+                    reader.Skip(pair.length);
+                    if (start + first + second > width) {
+                        return false;
+                    }
+                } else {
+                    first = Run(colour, width - start);
+                    if (first < 0) {
+                        return false;
+                    }
+                    second = Run(colour ^ 1, width - start - first);
+                    if (second < 0) {
+                        return false;
+                    }
                 }
                 AddChange(start + first);
                 a0 = start + first + second;
