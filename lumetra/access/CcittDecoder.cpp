@@ -149,10 +149,16 @@ void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t
         }
         word ^= black;
         black = 0 - (word & 1);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = __builtin_bswap64(word);
+        if (at + 8 <= rowBytes) [[likely]] {
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
+            std::memcpy(row + at, &word, 8);
+        } else {
+            for (int32_t index = at; index < rowBytes; ++index, word <<= 8) {
+                row[index] = uint8_t(word >> 56);
+            }
         }
-        std::memcpy(row + at, &word, size_t(std::min(8, rowBytes - at)));
     }
     if (width & 7) {
         row[rowBytes - 1] &= uint8_t(0xFF << (8 - (width & 7)));
@@ -257,7 +263,11 @@ public:
                 if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
                     return false;
                 }
-                AddChange(a1);
+                if (a1 > a0 && a1 < width) [[likely]] {
+                    changes[count++] = a1;
+                } else {
+                    AddChange(a1);
+                }
                 a0 = a1;
                 colour ^= 1;
                 // The colour changed, so b1 has the other parity; entries before b1 - 1 lie at
