@@ -270,9 +270,9 @@ public:
                 }
                 a0 = a1;
                 colour ^= 1;
-                // The colour changed, so b1 has the other parity; entries before b1 - 1 lie at
-                // or left of the new a0, which is at least b1 - 3.
-                b1 = b1 > 0 ? b1 - 1 : 1;
+                // The colour changed, so b1 has the other parity. The entry before b1 lies left
+                // of the new a0 unless a1 is left of b1 (entries before that one always do).
+                b1 = entry.value >= 0 || b1 == 0 ? b1 + 1 : b1 - 1;
             } else if (entry.kind == CodeKind::Pass) {
                 a0 = reference[b1 + 1];
                 b1 += 2;
