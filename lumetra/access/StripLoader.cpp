@@ -22,14 +22,17 @@ constexpr int32_t ROW_BUFFER_SIZE = 512;
 constexpr int32_t MAX_CODED_WIDTH = 65535; // row decoders count pixels in 16 bits
 constexpr int32_t MAX_PLANES = 4;           // the most that 1-bit pages use (16-colour PCX)
 
-// The encoded bytes of one data segment, streamed through one cache block. A row is only
-// started below the refill threshold, so that its codes lie in the buffer.
+// A segment longer than a block is streamed through a larger window of its own, so that it
+// takes a few reads instead of one per block.
+constexpr int32_t READ_WINDOW_SIZE = 6 * STRIP_BLOCK_SIZE;
+
+// The encoded bytes of one data segment, streamed through one cache block (or the window). A
+// row is only started below the refill threshold, so that its codes lie in the buffer.
 class ReadBuffer
 {
 public:
     ReadBuffer(FileReader& file, uint8_t* block, int32_t rowReach, bool reverseBits)
-        : file(file), start(block), threshold(block + STRIP_BLOCK_SIZE - std::min<int32_t>(rowReach, STRIP_BLOCK_SIZE)),
-          reverseBits(reverseBits)
+        : file(file), block(block), rowReach(rowReach), reverseBits(reverseBits)
     {
     }
 
@@ -37,18 +40,26 @@ public:
     {
         filePosition = segment.start;
         segmentEnd = segment.end;
+        capacity = STRIP_BLOCK_SIZE;
+        start = block;
+        if (segmentEnd - filePosition > STRIP_BLOCK_SIZE) {
+            capacity = READ_WINDOW_SIZE;
+            window.resize(size_t(capacity) + CACHE_BLOCK_SLACK); // the slack stays zero, as a block's
+            start = window.data();
+        }
+        threshold = start + capacity - std::min(rowReach, capacity);
         position = end = start;
     }
 
     // Bytes available after reading on from the first unread byte when the threshold is
-    // passed; 0 when the segment is exhausted.
+    // passed (unless the buffer holds the rest of the segment); 0 when the segment is exhausted.
     int32_t Refill()
     {
-        if (end != start && position < threshold) {
+        if (end != start && (position < threshold || AtSegmentEnd())) {
             return int32_t(end - position);
         }
         filePosition -= end - position;
-        const int64_t wanted = std::min<int64_t>(STRIP_BLOCK_SIZE, segmentEnd - filePosition);
+        const int64_t wanted = std::min<int64_t>(capacity, segmentEnd - filePosition);
         int32_t got = 0;
         if (wanted > 0) {
             got = std::max(file.ReadFrom(filePosition, start, int32_t(wanted)), 0);
@@ -62,7 +73,7 @@ public:
         return got;
     }
 
-    bool CanStartRow() const { return position < end && position < threshold; }
+    bool CanStartRow() const { return position < end && (position < threshold || AtSegmentEnd()); }
     // Drops what is left of the segment: nothing more is decoded from it.
     void SkipRest()
     {
@@ -77,9 +88,13 @@ public:
 
 private:
     FileReader& file;
-    uint8_t* start;
-    const uint8_t* threshold;
+    uint8_t* block;
+    int32_t rowReach;
     bool reverseBits;
+    std::vector<uint8_t> window;
+    uint8_t* start = nullptr;
+    int32_t capacity = 0;
+    const uint8_t* threshold = nullptr;
     int64_t filePosition = 0;
     int64_t segmentEnd = 0;
 };
