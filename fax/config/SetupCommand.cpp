@@ -22,7 +22,7 @@ int RunConfigCommand(const QStringList& arguments)
     CComPort port;
     const int found = DetectModem(port, settings, {});
     if (found < 0) {
-        std::fprintf(stderr, "%s\n", LoadResString(IDS_SETUP_NO_MODEM));
+        std::fprintf(stderr, "%s%s\n", LoadResString(IDS_SETUP_NO_MODEM), port.Failures().c_str());
         return 1;
     }
     if (arguments.isEmpty()) {

@@ -52,7 +52,7 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
     logFailed = false;
     storedFiles.clear();
     if (!session.BeginFaxMode()) {
-        ShowMessage(IDS_CANNOT_DETECT_MODEM);
+        ShowMessage((LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures()).c_str());
         outcome = Outcome::NoModem;
         return 0;
     }

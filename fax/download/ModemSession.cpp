@@ -49,6 +49,7 @@ void DispatchReport(std::string_view token, const std::string_view (&reports)[N]
 int CModemSession::BeginFaxMode()
 {
     bool found = false;
+    port.ForgetFailures();
     for (int number = 1; number <= 4 && !found; ++number)
         found = port.Open(number, kBaud) == 1;
     if (!found)

@@ -19,11 +19,13 @@ struct ReceiveCase {
     int exitCode;
     int outputLines;
     const char* message;
+    bool dataBlocked; // "data" cannot be made beside the program: the XDG data folder serves
 };
 
 void PrintTo(const ReceiveCase& receiveCase, std::ostream* out)
 {
-    *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem");
+    *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem")
+         << (receiveCase.dataBlocked ? ", data in the XDG folder" : "");
 }
 
 class ReceiveCommand : public testing::TestWithParam<ReceiveCase> {};
@@ -33,8 +35,12 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     const ReceiveCase& scenario = GetParam();
     TempFolder config;
     TempFolder program;
+    TempFolder dataHome;
     const std::string fax = program.Path() + "/fax";
     std::filesystem::copy_file(FAX_PROGRAM, fax);
+    if (scenario.dataBlocked)
+        WriteBytes(program.File("data"), "");
+    const std::string dataFolder = scenario.dataBlocked ? dataHome.File("Halvane/Pelorin/data/") : program.File("data/");
 
     std::vector<EmulatedCall> calls(1);
     calls[0].pages.push_back({ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false});
@@ -53,6 +59,7 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome.Path()));
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(fax), {"receive"});
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -63,13 +70,15 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     EXPECT_EQ(output.count('\n'), scenario.outputLines) << scenario.fault << output.toStdString();
     EXPECT_TRUE(messages.contains(scenario.message)) << scenario.fault << messages.toStdString();
     if (scenario.outputLines > 0) {
-        EXPECT_TRUE(output.contains(QString::fromStdString(program.Path() + "/data/"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QString::fromStdString(dataFolder))) << output.toStdString();
+        EXPECT_EQ(std::filesystem::file_size(dataFolder + "kelfax.dat"), 324u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReceiveCommand,
-    testing::Values(ReceiveCase{"a download without modem exits 0 or stays silent", false, 1, 0, "Cannot detect modem"},
-                    ReceiveCase{"a stored call is not reported on stdout", true, 0, 1, ""}));
+    testing::Values(ReceiveCase{"a download without modem exits 0 or stays silent", false, 1, 0, "Cannot detect modem", false},
+                    ReceiveCase{"a stored call is not reported on stdout", true, 0, 1, "", false},
+                    ReceiveCase{"a program folder without room for data is not used", true, 0, 1, "", true}));
 
 } // namespace
