@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cerrno>
