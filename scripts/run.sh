@@ -19,13 +19,19 @@ COM3=$demo/absent
 COM4=$demo/absent
 CONF
 
+# The demonstration's own copy of the programs: their data folder, beside them, starts empty.
+mkdir -p "$demo/bin"
+for program in build/bin/fax build/bin/pagora build/bin/liblumetra.so*; do
+  if [ -e "$program" ]; then cp -P "$program" "$demo/bin/"; fi
+done
+
 build/bin/modem-emulator --link "$demo/ttyModem" > "$demo/emulator.log" 2>&1 &
 emulator=$!
 trap 'kill "$emulator" 2>/dev/null; rm -rf "$demo"' EXIT
 for _ in $(seq 50); do [ -e "$demo/ttyModem" ] && break; sleep 0.1; done
 
-build/bin/fax receive
-build/bin/fax list
+"$demo/bin/fax" receive
+"$demo/bin/fax" list
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/fax
+  "$demo/bin/fax"
 fi

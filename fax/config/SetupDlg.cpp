@@ -1,5 +1,6 @@
 #include "SetupDlg.h"
 
+#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
@@ -43,7 +44,7 @@ bool CSetupDlg::Initialise()
         detection = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
     }
     if (detection.port < 0) {
-        ShowMessage(IDS_SETUP_NO_MODEM);
+        ShowMessage((LoadResString(IDS_SETUP_NO_MODEM) + port.Failures()).c_str());
         return false;
     }
     // Said before anything can be stored: OK would put defaults over what was not read.
@@ -55,7 +56,8 @@ bool CSetupDlg::Initialise()
 
 void CSetupDlg::FillFields(int portNumber)
 {
-    DialogItem<QLabel>(*this, IDC_PORT)->setText(QStringLiteral("COM%1").arg(portNumber));
+    DialogItem<QLabel>(*this, IDC_PORT)->setText(
+        QStringLiteral("COM%1 (%2)").arg(portNumber).arg(QString::fromStdString(ComPortDevice(portNumber))));
     SetFieldText(*this, IDC_RINGS, std::to_string(settings.rings));
     SetChecked(*this, IDC_TOLL_SAVER, settings.tollSaver == 1);
     SetChecked(*this, IDC_REMOTE_RETRIEVAL, settings.remoteRetrieval == 1);

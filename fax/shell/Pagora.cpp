@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,8 +27,9 @@ struct ColumnFormat {
 };
 
 // Changes to the log come in bursts (a download writes the fax file, then the log); the
-// list is rebuilt once the burst is over.
+// list is rebuilt once the burst is over. A log that cannot be read is tried again slowly.
 constexpr int kReloadDelayMs = 100;
+constexpr int kReloadRetryMs = 1000;
 
 constexpr ColumnFormat kColumns[COLUMN_COUNT] = {
     {IDS_HEADER_DATE_TIME, 130, Qt::AlignLeft},
@@ -49,9 +50,8 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     eye = QIcon(":/pictures/eye16.png");
     InsertColumns();
     reloadTimer.setSingleShot(true);
-    reloadTimer.setInterval(kReloadDelayMs);
     connect(&reloadTimer, &QTimer::timeout, this, &CPagora::ReloadLog);
-    const auto reloadSoon = [this] { reloadTimer.start(); };
+    const auto reloadSoon = [this] { reloadTimer.start(kReloadDelayMs); };
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, reloadSoon);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, reloadSoon);
     LogContents contents;
@@ -104,7 +104,7 @@ void CPagora::ReloadLog()
 {
     LogContents contents;
     if (!log.ReadAll(contents)) {
-        reloadTimer.start();
+        reloadTimer.start(kReloadRetryMs);
         return;
     }
     WatchLog();

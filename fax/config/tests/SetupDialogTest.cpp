@@ -1,6 +1,7 @@
 // The setup dialogs as real widgets (offscreen) against modem emulators: detection and
 // read-back when dialog 101 opens, the live pager string, the checks with message and focus,
 // and what reaches the modem when the dialogs are accepted or cancelled.
+#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
@@ -105,11 +106,13 @@ TEST_F(SetupDialogTest, DetectionShowsEachTriedPortUnderTheWaitCursorAndFillsThe
 {
     PauseWatcher watcher;
     Open(ModemOn(3, Storing("5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,3,1,0,12,#,#,")));
-    EXPECT_EQ(watcher.detectTexts, (std::vector<std::string>{"Detecting modem on COM1...", "Detecting modem on COM2...",
-                                                             "Detecting modem on COM3..."}));
+    ASSERT_EQ(watcher.detectTexts.size(), 3u);
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_EQ(watcher.detectTexts[port - 1],
+                  "Detecting modem on COM" + std::to_string(port) + "... (" + ComPortDevice(port) + ")");
     EXPECT_TRUE(watcher.waitCursorEachTime);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
-    EXPECT_EQ(ItemText(*dialog, IDC_PORT), "COM3");
+    EXPECT_EQ(ItemText(*dialog, IDC_PORT), "COM3 (" + ComPortDevice(3) + ")");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_RINGS)->text(), "4");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PASSWORD)->text(), "123");
     EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_START_AFTER)->text(), "3");
@@ -127,7 +130,9 @@ TEST_F(SetupDialogTest, NoModemClosesAtOnceWithCannotDetectModem)
     bench = std::make_unique<ModemBench>(std::array<std::unique_ptr<ModemOptions>, 4>{});
     CSetupDlg setupDlg(settings, nullptr);
     EXPECT_FALSE(setupDlg.Initialise());
-    EXPECT_EQ(answerer.messages, (std::vector<std::string>{"Cannot detect modem"}));
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_EQ(answerer.messages[0].rfind("Cannot detect modem\nCOM1 (" + ComPortDevice(1) + "): ", 0), 0u)
+        << answerer.messages[0];
 }
 
 TEST_F(SetupDialogTest, ListingWithoutSlot3IsToldBeforeAnythingCanBeStored)
