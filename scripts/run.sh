@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the demonstration: the modem emulator,
 # holding three sample faxes, stands in for the modem on a pseudo-terminal; `fax receive`
-# downloads them, `fax list` prints the fax log, and the window opens when there is a display.
+# downloads them, `fax list` prints the fax log, and when there is a display the window opens
+# beside the viewer `pagora` showing the newest downloaded fax.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -27,5 +28,11 @@ for _ in $(seq 50); do [ -e "$demo/ttyModem" ] && break; sleep 0.1; done
 build/bin/fax receive
 build/bin/fax list
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/fax
+  newest=$(ls -t build/bin/data/*.tif 2>/dev/null | head -n 1)
+  build/bin/fax &
+  window=$!
+  if [ -n "$newest" ]; then
+    build/bin/pagora "$newest"
+  fi
+  wait "$window"
 fi

@@ -40,7 +40,7 @@ int SourceRowOf(const ScaleSolution& vertical, int64_t row)
     return int((row * s + d - 1) / d);
 }
 
-class ViewerTest : public ::testing::Test {
+class PagoraViewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(ViewerTest, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)
+TEST_F(PagoraViewer, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)
 {
     Open(WriteFaxTiff("fax.tif"));
     EXPECT_EQ(window->windowTitle(), "fax.tif - Pagora");
@@ -139,7 +139,7 @@ TEST_F(ViewerTest, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)
 
 // Fit width is the default; reduced, the painted page is the library's own rendering of the
 // whole page in one call, with thin black strokes kept, and the page keeps its proportions.
-TEST_F(ViewerTest, FitWidthPaintsTheWholePageRenderingAndKeepsTheProportions)
+TEST_F(PagoraViewer, FitWidthPaintsTheWholePageRenderingAndKeepsTheProportions)
 {
     Open(WriteFaxTiff("fit.tif"));
     // Wide, the page is reduced by dropping columns; narrow, by merging them.
@@ -185,7 +185,7 @@ TEST_F(ViewerTest, FitWidthPaintsTheWholePageRenderingAndKeepsTheProportions)
     }
 }
 
-TEST_F(ViewerTest, PcxAndDcxPagesPaintNetpbmsPixels)
+TEST_F(PagoraViewer, PcxAndDcxPagesPaintNetpbmsPixels)
 {
     const Bilevel single = MakePage(1203, 907, 1);
     Open(WritePcx("single.pcx", single));
@@ -205,7 +205,7 @@ TEST_F(ViewerTest, PcxAndDcxPagesPaintNetpbmsPixels)
     ExpectPainted([&](int x, int y) { return pages[1].At(x, y); });
 }
 
-TEST_F(ViewerTest, ZoomStepsFitPageWheelAndKeys)
+TEST_F(PagoraViewer, ZoomStepsFitPageWheelAndKeys)
 {
     Open(WriteFaxTiff("zoom.tif"));
     PageView* view = window->View();
@@ -239,7 +239,7 @@ TEST_F(ViewerTest, ZoomStepsFitPageWheelAndKeys)
     ExpectPainted([&](int x, int y) { return rows.At(x / 8, SourceRowOf(view->Renderer().Vertical(), y)); });
 }
 
-TEST_F(ViewerTest, TurnedPagesPaintTheTurnedPixels)
+TEST_F(PagoraViewer, TurnedPagesPaintTheTurnedPixels)
 {
     const Bilevel page = MakePage(803, 611, 4);
     const QString path = WritePcx("turn.pcx", page);
@@ -265,7 +265,7 @@ TEST_F(ViewerTest, TurnedPagesPaintTheTurnedPixels)
     }
 }
 
-TEST_F(ViewerTest, FailuresNameTheFileAndSayWhyAndKeepThePageOnShow)
+TEST_F(PagoraViewer, FailuresNameTheFileAndSayWhyAndKeepThePageOnShow)
 {
     Open(WriteFaxTiff("kept.tif"));
     EXPECT_EQ(window->OpenFile(TempFile("absent.tif")), "absent.tif: The file cannot be opened.");
@@ -297,7 +297,7 @@ int PdfPages(const QString& pdf)
     return -1;
 }
 
-TEST_F(ViewerTest, PrintingIntoAPdfFileTakesEveryPageOrThePageOnShowAsTurned)
+TEST_F(PagoraViewer, PrintingIntoAPdfFileTakesEveryPageOrThePageOnShowAsTurned)
 {
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
