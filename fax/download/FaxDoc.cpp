@@ -1,5 +1,6 @@
 #include "FaxDoc.h"
 
+#include "DataFolder.h"
 #include "FaxFileName.h"
 #include "FaxLog.h"
 #include "MessageBox.h"
@@ -7,7 +8,13 @@
 #include "StringTable.h"
 #include "TiffWriter.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,10 +26,31 @@ std::tm LocalTimeNow()
     return local;
 }
 
+// Writes a file's or folder's data through to the disk; false when that fails.
+bool SyncPath(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+void ShowCount(int stringId, int count)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, LoadResString(stringId), count);
+    ShowMessage(text);
+}
+
 } // namespace
 
 int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAdded)
 {
+    storedCount = 0;
+    logFailed = false;
+    storedFiles.clear();
     if (!session.BeginFaxMode()) {
         ShowMessage(IDS_CANNOT_DETECT_MODEM);
         outcome = Outcome::NoModem;
@@ -30,30 +58,53 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
     }
     session.callCount = session.QueryCallCount();
     if (session.callCount <= 0) {
-        ShowMessage(IDS_NO_NEW_FAXES);
-        const bool answered = session.IsOpen(); // closed when the count never came
+        // A modem that fell silent (the port is closed then) has not said that it holds none.
+        const bool answered = session.IsOpen();
+        ShowMessage(answered ? IDS_NO_NEW_FAXES : IDS_MODEM_SILENT);
         outcome = answered && session.EndFaxMode() == 1 ? Outcome::NoFaxes : Outcome::Failed;
         return 0;
     }
 
     bool everythingStored = true;
-    for (int call = 1; call <= session.callCount && session.IsOpen(); ++call)
+    for (int call = 1; call <= session.callCount && session.IsOpen() && !logFailed; ++call)
         everythingStored = DownloadCall(call, recordAdded) && everythingStored;
 
-    // The modem deletes its calls only when every one of them is safely stored here.
-    if (session.IsOpen() && everythingStored && DeleteFaxEnabled())
-        session.DeleteStoredCalls();
+    // The modem deletes its calls only when every one of them is safely stored here, down
+    // to the disk, so that a power cut right after cannot lose them.
+    bool callsDeleted = false;
+    if (session.IsOpen() && everythingStored && DeleteFaxEnabled() && FlushToDisk())
+        callsDeleted = session.DeleteStoredCalls() == 1;
     // Every failed exchange has closed the port already, so nothing more reaches the modem.
     const bool dialogueEnded = session.IsOpen() && session.EndFaxMode() == 1;
     if (!dialogueEnded)
         outcome = Outcome::Failed;
     else
         outcome = everythingStored ? Outcome::Complete : Outcome::Incomplete;
+    ReportOutcome(callsDeleted);
     return 1;
 }
 
+// Tells a download that left faxes in the modem (a complete one is the caller's to report).
+void CFaxDoc::ReportOutcome(bool callsDeleted)
+{
+    if (outcome == Outcome::Failed && !callsDeleted)
+        ShowCount(IDS_DOWNLOAD_FAILED, storedCount);
+    else if (outcome == Outcome::Incomplete)
+        ShowCount(IDS_DOWNLOAD_INCOMPLETE, storedCount);
+}
+
+// Flushes every fax file of this download, the log and the data folder to the disk.
+bool CFaxDoc::FlushToDisk() const
+{
+    bool flushed = SyncPath(faxLog().Path()) && SyncPath(dataFolder);
+    for (const std::string& file : storedFiles)
+        flushed = SyncPath(file) && flushed;
+    return flushed;
+}
+
 // Selects a call, receives its pages and records it; true when all of it is stored. A failed
-// exchange closes the port, which ends the download after this call.
+// exchange closes the port, which ends the download after this call. A call stored with a
+// page missing is recorded as incomplete; the modem keeps it for the next download.
 bool CFaxDoc::DownloadCall(int call, const std::function<void(const FaxRecord&)>& recordAdded)
 {
     callInfo = CallInfo();
@@ -67,10 +118,24 @@ bool CFaxDoc::DownloadCall(int call, const std::function<void(const FaxRecord&)>
     const bool callEnded = session.IsOpen(); // the modem closed the call with "OK"
     if (!callEnded && filePath.empty())
         return false; // nothing of this call arrived; it stays in the modem
-    const bool recorded = RecordCall();
-    if (recorded && recordAdded)
+    if (!RecordCall(pagesStored && callEnded)) {
+        // A fax file without a record would never be shown or deleted; the modem keeps the call.
+        const int error = faxLog().Error();
+        if (!filePath.empty())
+            unlink(filePath.c_str());
+        char text[1024];
+        std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_APPENDED), faxLog().Path().c_str(),
+                      LogErrorText(error).c_str());
+        ShowMessage(text);
+        logFailed = true;
+        return false;
+    }
+    ++storedCount;
+    if (!filePath.empty())
+        storedFiles.push_back(filePath);
+    if (recordAdded)
         recordAdded(record);
-    return pagesStored && callEnded && recorded;
+    return pagesStored && callEnded;
 }
 
 // Receives the pages of one call into its fax file; true when every page was stored.
@@ -106,7 +171,7 @@ bool CFaxDoc::StorePage(ReceivedPage& page, CTiffWriter& writer)
 }
 
 // Fills the call's log record and appends it; false when the log could not take it.
-bool CFaxDoc::RecordCall()
+bool CFaxDoc::RecordCall(bool complete)
 {
     const std::tm now = LocalTimeNow();
     record = FaxRecord{};
@@ -120,13 +185,21 @@ bool CFaxDoc::RecordCall()
     record.pages = pageCounter;
     record.duration = callInfo.duration;
     record.unread = 1;
+    record.reserved = complete ? 0 : kRecordIncomplete;
     SetRecordText(record.faxNumber, RecordText(callInfo.faxNumber));
     SetRecordText(record.filePath, filePath); // fits: ReserveFaxPath refuses longer paths
     return faxLog().AppendRecord(record) == 1;
 }
 
-// "DeleteFax": 0 keeps the calls in the modem; absent or unreadable means 1.
+// "DeleteFax": absent means delete; a value that is no switch keeps the calls in the modem.
 bool CFaxDoc::DeleteFaxEnabled()
 {
-    return ReadRegistryDword("", "DeleteFax", 1) != 0;
+    bool enabled = true;
+    if (ReadRegistrySwitch("", "DeleteFax", enabled) == REGISTRY_UNREADABLE) {
+        std::fputs("fax: the setting DeleteFax is neither a number nor true/false, yes/no, on/off; "
+                   "the faxes stay in the modem\n",
+                   stderr);
+        return false;
+    }
+    return enabled;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CTiffWriter;
 
@@ -26,17 +27,24 @@ public:
     int DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAdded);
 
     Outcome LastOutcome() const { return outcome; }
+    // The number of calls that the last download added to the log.
+    int StoredCount() const { return storedCount; }
     CModemSession& Session() { return session; }
 
 private:
     bool DownloadCall(int call, const std::function<void(const FaxRecord&)>& recordAdded);
     bool ReceiveCall(int call);
     bool StorePage(ReceivedPage& page, CTiffWriter& writer);
-    bool RecordCall();
+    bool RecordCall(bool complete);
+    bool FlushToDisk() const;
+    void ReportOutcome(bool callsDeleted);
     static bool DeleteFaxEnabled();
 
     CModemSession session;
     Outcome outcome = Outcome::NoModem;
+    int storedCount = 0;
+    bool logFailed = false;              // the log took no record: the download stops
+    std::vector<std::string> storedFiles; // the fax files of this download, to flush
 
     // What the modem reported for the current call; reset at the start of every call.
     CallInfo callInfo;

@@ -1,5 +1,6 @@
 #include "ReceiveCommand.h"
 
+#include "CellTexts.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
 
@@ -10,8 +11,12 @@ namespace {
 // One line per stored call: time stamp, station, hang-up status, pages, duration, file.
 void PrintRecord(const FaxRecord& record)
 {
+    const std::string_view faxNumber = RecordText(record.faxNumber);
+    const QByteArray station
+        = WithoutControls(QString::fromLocal8Bit(faxNumber.data(), static_cast<qsizetype>(faxNumber.size())))
+              .toLocal8Bit();
     std::printf("%04d-%02d-%02d %02d:%02d:%02d\t%s\t%u\t%d\t%d\t%s\n", record.year, record.month, record.day,
-                record.hour, record.minute, record.second, std::string(RecordText(record.faxNumber)).c_str(),
+                record.hour, record.minute, record.second, station.constData(),
                 static_cast<unsigned>(record.hangupStatus), record.pages, record.duration,
                 std::string(RecordText(record.filePath)).c_str());
     std::fflush(stdout);
@@ -21,7 +26,6 @@ void PrintRecord(const FaxRecord& record)
 
 int RunReceiveCommand()
 {
-    PrepareDataFolder();
     CFaxDoc document;
     document.DownloadFaxes(PrintRecord);
     switch (document.LastOutcome()) {

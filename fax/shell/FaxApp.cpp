@@ -1,7 +1,9 @@
 #include "FaxApp.h"
 
+#include "DataFolder.h"
 #include "FaxLog.h"
 #include "MainFrame.h"
+#include "MessageBox.h"
 #include "Pause.h"
 #include "Pictures.h"
 #include "StringTable.h"
@@ -20,15 +22,20 @@ CFaxApp::~CFaxApp()
     SetPauseHook(nullptr);
 }
 
-bool CFaxApp::InitInstance()
+bool CFaxApp::InitInstance(int& exitStatus)
 {
+    exitStatus = 0;
     if (instance.AskRunningInstance())
         return false;
     instance.Listen([this] {
         if (frame != nullptr)
             frame->ComeForward();
     });
-    PrepareDataFolder();
+    if (const std::string failure = PrepareDataFolder(); !failure.empty()) {
+        ShowMessage(failure.c_str());
+        exitStatus = 1;
+        return false;
+    }
     // The modem's fixed pauses keep the window painted, but take no user input.
     SetPauseHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     frame = std::make_unique<CMainFrame>(faxLog(), document);

@@ -17,9 +17,9 @@ public:
     CFaxApp(int& argc, char** argv);
     ~CFaxApp() override;
 
-    // Shows the main window; false when another instance runs (it has been brought forward)
-    // and this one is to end silently.
-    bool InitInstance();
+    // Shows the main window. Otherwise returns the exit status: 0 when another instance runs
+    // (it has been brought forward), 1 when there is no usable data folder (the user is told).
+    bool InitInstance(int& exitStatus);
 
 private:
     SingleInstance instance;

@@ -1,13 +1,55 @@
 #include "FaxCommands.h"
 
-int OpenFax(CFaxLog& log, int n, ViewerMode mode)
+#include "MessageBox.h"
+#include "StringTable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void ShowFormatted(int stringId, const std::string& first, const std::string& second = {})
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, LoadResString(stringId), first.c_str(), second.c_str());
+    ShowMessage(text);
+}
+
+// True when the fax file can be read; else tells the user why not.
+bool FaxFileReadable(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ShowFormatted(IDS_NO_FAX_FILE, path, std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+} // namespace
+
+OpenResult OpenFax(CFaxLog& log, int n, const FaxRecord& expected, ViewerMode mode)
 {
     FaxRecord record {};
-    if (!log.ReadRecord(n, &record))
-        return 0;
+    if (!log.ReadRecord(n, &record) || !SameFax(record, expected))
+        return OpenResult::OtherFax;
+    const std::string path(RecordText(record.filePath));
+    if (record.pages <= 0 || path.empty()) {
+        ShowMessage(IDS_NO_PAGES);
+        return OpenResult::NotOpened;
+    }
+    if (!FaxFileReadable(path))
+        return OpenResult::NotOpened;
+    QString failure;
+    if (!StartViewer(QString::fromLocal8Bit(path.c_str()), mode, &failure)) {
+        ShowFormatted(IDS_NO_VIEWER, failure.toStdString());
+        return OpenResult::NotOpened;
+    }
     record.unread = 0;
-    const int cleared = log.WriteRecord(n, record);
-    const std::string_view path = RecordText(record.filePath);
-    StartViewer(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())), mode);
-    return cleared;
+    return log.WriteRecord(n, record) ? OpenResult::Opened : OpenResult::NotOpened;
 }

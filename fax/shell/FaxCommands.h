@@ -4,7 +4,12 @@
 #include "FaxLog.h"
 #include "Viewer.h"
 
-// Reads record n, clears its unread mark in the log and starts the viewer on its fax file.
-// Returns 1 when the mark is cleared in the log; 0 when the record could not be read
-// (nothing is started) or not written back (the viewer starts all the same).
-int OpenFax(CFaxLog& log, int n, ViewerMode mode);
+enum class OpenResult {
+    Opened,    // the viewer started; the unread mark is cleared in the log
+    OtherFax,  // record n is no longer the fax `expected`; nothing was done
+    NotOpened, // no pages, no fax file or no viewer: the user was told, the mark kept
+};
+
+// Reads record n and, when it still is the fax `expected`, starts the viewer on its fax file
+// and then clears its unread mark in the log (Opened only when the log took it).
+OpenResult OpenFax(CFaxLog& log, int n, const FaxRecord& expected, ViewerMode mode);

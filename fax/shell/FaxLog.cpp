@@ -3,28 +3,36 @@
 #include "MessageBox.h"
 #include "StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
+
+#include <QFile>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string dataFolder;
-
 namespace {
 
 constexpr off_t kRecordSize = sizeof(FaxRecord);
 
+constexpr int kLockPollMs = 20;
+
 // An open log file that holds the exclusive lock; closing releases both.
 class LockedFile {
 public:
-    LockedFile(const std::string& path, int flags) { fd = OpenLocked(path, flags); }
+    // Opens the file at `path` (creating it with O_CREAT in `flags`) and locks it, waiting up
+    // to `waitMs` for another opener to let go.
+    LockedFile(const std::string& path, int flags, int waitMs) { fd = OpenLocked(path, flags, waitMs); }
     ~LockedFile()
     {
         if (fd >= 0)
@@ -35,35 +43,46 @@ public:
 
     bool IsOpen() const { return fd >= 0; }
     int Fd() const { return fd; }
+    // The errno of a failed opening.
+    int Error() const { return error; }
 
 private:
-    // Opens (creating) and locks the file at `path`. A deletion replaces the log by renaming,
-    // so after locking the lock must still belong to the file that the path names now;
-    // otherwise this opener got the old, replaced file and tries again.
-    static int OpenLocked(const std::string& path, int flags)
+    // A deletion replaces the log by renaming, so after locking the lock must still belong to
+    // the file that the path names now; otherwise this opener got the old, replaced file and
+    // tries again.
+    int OpenLocked(const std::string& path, int flags, int waitMs)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0)
-                return -1;
-            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                close(fd);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (true) {
+            const int opened = open(path.c_str(), flags | O_CLOEXEC, 0666);
+            if (opened < 0) {
+                error = errno;
                 return -1;
             }
-            struct stat opened {};
-            struct stat named {};
-            if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
-                && opened.st_ino == named.st_ino)
-                return fd;
-            close(fd);
+            if (flock(opened, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(opened, path))
+                return opened;
+            close(opened);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                error = EWOULDBLOCK;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
         }
-        return -1;
+    }
+
+    static bool IsNamedBy(int fd, const std::string& path)
+    {
+        struct stat opened {};
+        struct stat named {};
+        return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino;
     }
 
     int fd = -1;
+    int error = 0;
 };
 
-bool ReadAll(int fd, void* buffer, size_t length, off_t offset)
+bool ReadFully(int fd, void* buffer, size_t length, off_t offset)
 {
     auto* bytes = static_cast<char*>(buffer);
     while (length > 0) {
@@ -108,7 +127,7 @@ off_t RecordCount(int fd)
 void ReportDeleteFailure(int error)
 {
     char text[512];
-    std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_REWRITTEN), std::strerror(error));
+    std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_REWRITTEN), LogErrorText(error).c_str());
     ShowMessage(text);
 }
 
@@ -141,16 +160,41 @@ int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t 
     return 0;
 }
 
-// Deletes the fax file of a removed record, if it can be opened.
-void DeleteFaxFile(const FaxRecord& record)
+// True when `file` lies inside `folder`, after following every link of both.
+bool IsInside(const std::string& file, const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, error);
+    if (error)
+        return false;
+    const std::filesystem::path realFile = std::filesystem::weakly_canonical(file, error);
+    if (error)
+        return false;
+    const auto [end, rest] = std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end());
+    return end == realFolder.end() && rest != realFile.end();
+}
+
+// The desktop's trash, where there is one ($XDG_DATA_HOME/Trash).
+bool HasTrash()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return std::filesystem::is_directory((dataHome + "/Trash").toStdString());
+}
+
+// Removes the fax file of a removed record, if it can be opened and lies in the log's folder
+// (a record naming any other file leaves that file alone). It goes to the trash when the
+// desktop has one, so a slip of the Delete key can be undone.
+void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
 {
     const std::string faxPath(RecordText(record.filePath));
-    if (faxPath.empty())
+    if (faxPath.empty() || !IsInside(faxPath, std::filesystem::path(logPath).parent_path().string()))
         return;
     const int fd = open(faxPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     close(fd);
+    if (HasTrash() && QFile::moveToTrash(QString::fromLocal8Bit(faxPath.c_str())))
+        return;
     unlink(faxPath.c_str());
 }
 
@@ -161,67 +205,117 @@ void CFaxLog::SetPath(const std::string& newPath)
     path = newPath;
 }
 
+int CFaxLog::Fail(int errorNumber)
+{
+    error = errorNumber;
+    return 0;
+}
+
 int CFaxLog::GetCount()
 {
-    LockedFile file(path, O_WRONLY);
-    return file.IsOpen() ? static_cast<int>(RecordCount(file.Fd())) : 0;
+    LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    error = 0;
+    return static_cast<int>(RecordCount(file.Fd()));
+}
+
+bool CFaxLog::ReadAll(LogContents& contents)
+{
+    LockedFile file(path, O_RDONLY, lockWaitMs);
+    struct stat status {};
+    if (!file.IsOpen()) {
+        // A log that is not there yet holds no faxes; a link that leads nowhere is a fault.
+        if (file.Error() != ENOENT || lstat(path.c_str(), &status) == 0)
+            return Fail(file.Error());
+        contents = LogContents();
+        error = 0;
+        return true;
+    }
+    if (fstat(file.Fd(), &status) != 0)
+        return Fail(errno);
+    if (!S_ISREG(status.st_mode))
+        return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    const off_t count = status.st_size / kRecordSize;
+    std::vector<FaxRecord> records(static_cast<size_t>(count));
+    if (!ReadFully(file.Fd(), records.data(), records.size() * sizeof(FaxRecord), 0))
+        return Fail(errno);
+    contents.records = std::move(records);
+    contents.strayBytes = static_cast<long>(status.st_size % kRecordSize);
+    error = 0;
+    return true;
 }
 
 int CFaxLog::ReadRecord(int n, FaxRecord* record)
 {
-    LockedFile file(path, O_RDONLY);
-    if (!file.IsOpen() || n < 0 || n >= RecordCount(file.Fd()))
-        return 0;
+    LockedFile file(path, O_RDONLY | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    if (n < 0 || n >= RecordCount(file.Fd()))
+        return Fail(EINVAL);
     FaxRecord read {};
-    if (!ReadAll(file.Fd(), &read, sizeof read, n * kRecordSize))
-        return 0;
+    if (!ReadFully(file.Fd(), &read, sizeof read, n * kRecordSize))
+        return Fail(errno);
     *record = read;
+    error = 0;
     return 1;
 }
 
 int CFaxLog::WriteRecord(int n, const FaxRecord& record)
 {
-    LockedFile file(path, O_WRONLY);
-    if (!file.IsOpen() || n < 0)
-        return 0;
-    return WriteAll(file.Fd(), &record, sizeof record, n * kRecordSize) ? 1 : 0;
+    LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    if (n < 0)
+        return Fail(EINVAL);
+    if (!WriteAll(file.Fd(), &record, sizeof record, n * kRecordSize))
+        return Fail(errno);
+    error = 0;
+    return 1;
 }
 
 int CFaxLog::AppendRecord(const FaxRecord& record)
 {
-    LockedFile file(path, O_WRONLY);
+    LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
     if (!file.IsOpen())
-        return 0;
-    return WriteAll(file.Fd(), &record, sizeof record, RecordCount(file.Fd()) * kRecordSize) ? 1 : 0;
+        return Fail(file.Error());
+    if (!WriteAll(file.Fd(), &record, sizeof record, RecordCount(file.Fd()) * kRecordSize))
+        return Fail(errno);
+    error = 0;
+    return 1;
 }
 
-int CFaxLog::DeleteRecord(int n)
+int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
 {
-    LockedFile file(path, O_RDWR);
-    if (!file.IsOpen())
-        return 0;
+    LockedFile file(path, O_RDWR | O_CREAT, lockWaitMs);
+    if (!file.IsOpen()) {
+        ReportDeleteFailure(file.Error());
+        return Fail(file.Error());
+    }
     struct stat status {};
     if (fstat(file.Fd(), &status) != 0)
-        return 0;
+        return Fail(errno);
     const off_t count = status.st_size / kRecordSize;
     std::vector<char> log(static_cast<size_t>(count * kRecordSize));
-    if (!ReadAll(file.Fd(), log.data(), log.size(), 0)) {
+    if (!ReadFully(file.Fd(), log.data(), log.size(), 0)) {
         ReportDeleteFailure(errno);
-        return 0;
+        return Fail(errno);
     }
     FaxRecord removed {};
     const bool found = n >= 0 && n < count;
-    if (found) {
-        const auto begin = log.begin() + n * kRecordSize;
-        std::memcpy(&removed, &*begin, sizeof removed);
-        log.erase(begin, begin + kRecordSize);
-    }
-    if (const int error = ReplaceFile(path, log, status.st_mode & 07777); error != 0) {
-        ReportDeleteFailure(error);
-        return 0;
+    if (found)
+        std::memcpy(&removed, log.data() + n * kRecordSize, sizeof removed);
+    if (expected != nullptr && (!found || !SameFax(removed, *expected)))
+        return Fail(ESTALE);
+    if (found)
+        log.erase(log.begin() + n * kRecordSize, log.begin() + (n + 1) * kRecordSize);
+    if (const int failure = ReplaceFile(path, log, status.st_mode & 07777); failure != 0) {
+        ReportDeleteFailure(failure);
+        return Fail(failure);
     }
     if (found)
-        DeleteFaxFile(removed);
+        DeleteFaxFile(removed, path);
+    error = 0;
     return 1;
 }
 
@@ -231,20 +325,9 @@ CFaxLog& faxLog()
     return log;
 }
 
-void PrepareDataFolderIn(const std::string& programFolder)
+std::string LogErrorText(int error)
 {
-    std::string folder = programFolder;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    folder += "data";
-    mkdir(folder.c_str(), 0777);
-    dataFolder = folder + '/';
-    faxLog().SetPath(dataFolder + "kelfax.dat");
-}
-
-void PrepareDataFolder()
-{
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    PrepareDataFolderIn(program.parent_path().string());
+    if (error == EWOULDBLOCK)
+        return "it is held by another program";
+    return std::strerror(error);
 }

@@ -5,11 +5,29 @@
 #include "FaxRecord.h"
 
 #include <string>
+#include <vector>
+
+// The whole log as one operation read it.
+struct LogContents {
+    std::vector<FaxRecord> records;
+    long strayBytes = 0; // the bytes of a partial record at the end, which are not read
+};
 
 class CFaxLog {
 public:
+    static constexpr int kDefaultLockWaitMs = 2000;
+
     void SetPath(const std::string& path);
     const std::string& Path() const { return path; }
+    // How long an operation waits for a log that another opener holds before it fails.
+    void SetLockWait(int milliseconds) { lockWaitMs = milliseconds; }
+    // The errno of the last operation's failure, 0 after a success; EWOULDBLOCK when the
+    // log stayed held by another opener.
+    int Error() const { return error; }
+
+    // Reads every whole record under one lock, without creating the log: a missing log is
+    // empty, a dangling link, a folder or an unreadable or held log fails (false, Error()).
+    bool ReadAll(LogContents& contents);
 
     int GetCount();
     // 1 when the whole record n was read; 0 (record untouched) when it is not there.
@@ -18,20 +36,21 @@ public:
     // Writes after the last whole record, so a torn record at the end is replaced.
     int AppendRecord(const FaxRecord& record);
     // Removes record n and then its fax file; the log is replaced whole, never truncated in
-    // place. Returns 1 when the log was rewritten, 0 when it was left as it was.
-    int DeleteRecord(int n);
+    // place. With `expected`, record n must still be that fax (SameFax), else nothing is
+    // changed. Only a fax file inside the log's folder is removed, into the desktop's trash
+    // when there is one. Returns 1 when the log was rewritten, 0 when it was left as it was.
+    int DeleteRecord(int n, const FaxRecord* expected = nullptr);
 
 private:
+    int Fail(int errorNumber);
+
     std::string path;
+    int lockWaitMs = kDefaultLockWaitMs;
+    int error = 0;
 };
 
-// The one program-wide log, and the data folder (ends in '/') that holds it and the fax files.
+// The one program-wide log.
 CFaxLog& faxLog();
-extern std::string dataFolder;
 
-// Sets dataFolder to the folder "data" beside the program file (created if absent) and the
-// log path of faxLog() to kelfax.dat in it. Run once at start, in every mode.
-void PrepareDataFolder();
-
-// The same for a given program folder.
-void PrepareDataFolderIn(const std::string& programFolder);
+// A text for Error(): the system's reason, or that another program holds the log.
+std::string LogErrorText(int error);

@@ -1,4 +1,5 @@
 // Entry point of the fax program: the window, or a command-line mode.
+#include "DataFolder.h"
 #include "FaxApp.h"
 #include "FaxLog.h"
 #include "ListCommand.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,7 +30,8 @@ void PrintUsage()
               "  --help                 show this help and exit\n"
               "  --version              show the version and exit\n"
               "\n"
-              "The fax log and the fax files are kept in the folder \"data\" beside the program.");
+              "The fax log and the fax files are kept in the folder \"data\" beside the program, or,\n"
+              "where that cannot be written, in $XDG_DATA_HOME/Halvane/Pelorin/data.");
 }
 
 int UnknownCommand(const char* command)
@@ -37,22 +40,49 @@ int UnknownCommand(const char* command)
     return 2;
 }
 
+// Qt ends the process when its platform cannot start; the window needs a display, unless
+// a platform is chosen explicitly (offscreen).
+bool HasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
 int RunWindow(int argc, char** argv)
 {
+    if (!HasDisplay()) {
+        std::fputs("fax: the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY).\n"
+                   "Without one, 'fax list' prints the received faxes and 'fax receive' downloads new ones.\n",
+                   stderr);
+        return 1;
+    }
     CFaxApp app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() > 1)
-        return UnknownCommand(arguments.at(1).toLocal8Bit().constData());
-    if (!app.InitInstance())
-        return 0;
+    int exitStatus = 0;
+    if (!app.InitInstance(exitStatus))
+        return exitStatus;
     return app.exec();
+}
+
+// Sets up the data folder for a command-line mode; false (after saying why) when it cannot.
+bool PrepareDataFolderOrSay()
+{
+    const std::string failure = PrepareDataFolder();
+    if (!failure.empty())
+        std::fprintf(stderr, "fax: %s\n", failure.c_str());
+    return failure.empty();
 }
 
 } // namespace
 
 int FaxMain(int argc, char** argv)
 {
-    const char* command = argc > 1 ? argv[1] : "";
+    if (argc < 2)
+        return RunWindow(argc, argv);
+    const char* command = argv[1];
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
         PrintUsage();
         return 0;
@@ -61,16 +91,12 @@ int FaxMain(int argc, char** argv)
         std::printf("fax %s\n", PELORIN_VERSION);
         return 0;
     }
-    if (command[0] == '\0' || command[0] == '-')
-        return RunWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
-    if (std::strcmp(command, "list") == 0 && argc == 2) {
-        PrepareDataFolder();
-        return RunListCommand(faxLog(), stdout);
-    }
+    if (std::strcmp(command, "list") == 0 && argc == 2)
+        return PrepareDataFolderOrSay() ? RunListCommand(faxLog(), stdout) : 1;
     if (std::strcmp(command, "receive") == 0 && argc == 2)
-        return RunReceiveCommand();
+        return PrepareDataFolderOrSay() ? RunReceiveCommand() : 1;
     if (std::strcmp(command, "config") == 0)
         return RunConfigCommand(app.arguments().mid(2));
     return UnknownCommand(argc > 2 && (std::strcmp(command, "list") == 0 || std::strcmp(command, "receive") == 0)

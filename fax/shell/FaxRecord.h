@@ -22,6 +22,10 @@ struct FaxRecord {
     char filePath[263];
 };
 
+// The mark in `reserved` of a call that was stored with a page missing; the modem kept the
+// call, so the next download brings it again whole.
+constexpr uint16_t kRecordIncomplete = 1;
+
 static_assert(sizeof(FaxRecord) == 324);
 static_assert(offsetof(FaxRecord, hangupStatus) == 24);
 static_assert(offsetof(FaxRecord, pages) == 28);
@@ -47,4 +51,10 @@ template <std::size_t N>
 std::string_view RecordText(const char (&field)[N])
 {
     return std::string_view(field, strnlen(field, N));
+}
+
+// True when both records are of the same fax: the same time stamp and fax file.
+inline bool SameFax(const FaxRecord& a, const FaxRecord& b)
+{
+    return std::memcmp(&a, &b, offsetof(FaxRecord, hangupStatus)) == 0 && RecordText(a.filePath) == RecordText(b.filePath);
 }

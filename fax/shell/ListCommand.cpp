@@ -5,15 +5,18 @@
 
 #include <QStringList>
 
-int RunListCommand(CFaxLog& log, std::FILE* out)
+int RunListCommand(CFaxLog& log, std::FILE* out, std::FILE* messages)
 {
-    const int count = log.GetCount();
-    for (int n = 0; n < count; ++n) {
-        FaxRecord record {};
-        if (!log.ReadRecord(n, &record)) {
-            std::fprintf(stderr, "fax: cannot read record %d of %s\n", n, log.Path().c_str());
-            return 1;
-        }
+    LogContents contents;
+    if (!log.ReadAll(contents)) {
+        std::fprintf(messages, "fax: cannot read the fax log %s: %s\n", log.Path().c_str(),
+                     LogErrorText(log.Error()).c_str());
+        return 1;
+    }
+    if (contents.strayBytes != 0)
+        std::fprintf(messages, "fax: warning: the fax log %s ends in %ld bytes that are no whole record; they are not shown\n",
+                     log.Path().c_str(), contents.strayBytes);
+    for (const FaxRecord& record : contents.records) {
         QStringList fields;
         for (const QString& text : CellTexts(record))
             fields << text;

@@ -6,5 +6,7 @@
 
 class CFaxLog;
 
-// Returns the process exit status.
-int RunListCommand(CFaxLog& log, std::FILE* out);
+// A log that cannot be read (a folder, a dangling link, unreadable, held too long by another
+// program) is an error, told on `messages` (exit status 1), unlike an empty or missing log;
+// bytes of a partial record at its end are warned about. Returns the process exit status.
+int RunListCommand(CFaxLog& log, std::FILE* out, std::FILE* messages = stderr);

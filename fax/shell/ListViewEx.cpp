@@ -80,7 +80,7 @@ void CListViewEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(palette().color(QPalette::HighlightedText));
     } else {
         painter->fillRect(rowRect, palette().color(QPalette::Base));
-        painter->setPen(first.data(Qt::UserRole).toInt() == 1 ? kUnreadColour : QColor(Qt::black));
+        painter->setPen(first.data(Qt::UserRole).toInt() == 1 ? kUnreadColour : palette().color(QPalette::Text));
     }
     DrawIcon(painter, first, option.rect, highlighted);
     DrawCells(painter, first, option.rect);

@@ -1,5 +1,6 @@
 // A report list that draws every row itself: the selection covers all columns and reaches the
-// right edge of the window, texts too wide for their cell end in "...", unread rows are red.
+// right edge of the window, texts too wide for their cell end in "...", unread rows are red
+// and read rows in the palette's text colour, so a dark theme stays readable.
 #pragma once
 
 #include <QTreeWidget>

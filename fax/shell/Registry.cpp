@@ -21,16 +21,49 @@ int ReadRegistryValue(const char* keyPath, const char* valueName, char* buffer, 
     return REGISTRY_OK;
 }
 
-uint32_t ReadRegistryDword(const char* keyPath, const char* valueName, uint32_t defaultValue)
+namespace {
+
+// A 32-bit number in decimal or in hexadecimal with 0x; false when the text is none.
+bool ParseDword(const QByteArray& text, uint32_t& value)
 {
-    char text[24];
-    if (ReadRegistryValue(keyPath, valueName, text, sizeof text) != REGISTRY_OK)
-        return defaultValue;
-    const QByteArray digits = QByteArray(text).trimmed();
+    const QByteArray digits = text.trimmed();
     const bool hexadecimal = digits.startsWith("0x") || digits.startsWith("0X");
     bool ok = false;
     const qlonglong number = hexadecimal ? digits.mid(2).toLongLong(&ok, 16) : digits.toLongLong(&ok, 10);
     if (!ok || number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<uint32_t>::max())
+        return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+} // namespace
+
+uint32_t ReadRegistryDword(const char* keyPath, const char* valueName, uint32_t defaultValue)
+{
+    char text[24];
+    uint32_t value = defaultValue;
+    if (ReadRegistryValue(keyPath, valueName, text, sizeof text) != REGISTRY_OK || !ParseDword(text, value))
         return defaultValue;
-    return static_cast<uint32_t>(number);
+    return value;
+}
+
+int ReadRegistrySwitch(const char* keyPath, const char* valueName, bool& on)
+{
+    char text[24];
+    const int status = ReadRegistryValue(keyPath, valueName, text, sizeof text);
+    if (status == REGISTRY_MISSING)
+        return status;
+    const QByteArray word = QByteArray(text).trimmed().toLower();
+    uint32_t number = 0;
+    if (status != REGISTRY_OK)
+        return REGISTRY_UNREADABLE;
+    if (word == "true" || word == "yes" || word == "on")
+        on = true;
+    else if (word == "false" || word == "no" || word == "off")
+        on = false;
+    else if (ParseDword(word, number))
+        on = number != 0;
+    else
+        return REGISTRY_UNREADABLE;
+    return REGISTRY_OK;
 }

@@ -13,14 +13,20 @@ QString FindViewer()
     return QStandardPaths::findExecutable("pagora");
 }
 
-bool StartViewer(const QString& faxPath, ViewerMode mode)
+bool StartViewer(const QString& faxPath, ViewerMode mode, QString* failure)
 {
     const QString viewer = FindViewer();
-    if (viewer.isEmpty())
+    if (viewer.isEmpty()) {
+        if (failure != nullptr)
+            *failure = QStringLiteral("it is neither beside this program nor on PATH");
         return false;
-    QStringList arguments;
-    if (mode == ViewerMode::Print)
-        arguments << "/P";
-    arguments << faxPath;
-    return QProcess::startDetached(viewer, arguments);
+    }
+    QProcess process;
+    process.setProgram(viewer);
+    process.setArguments(mode == ViewerMode::Print ? QStringList {"/P", faxPath} : QStringList {faxPath});
+    if (process.startDetached())
+        return true;
+    if (failure != nullptr)
+        *failure = viewer + ": " + process.errorString();
+    return false;
 }

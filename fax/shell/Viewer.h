@@ -9,5 +9,6 @@ enum class ViewerMode { View, Print };
 QString FindViewer();
 
 // Starts the viewer on `faxPath` (with "/P" before it to print) without waiting for it.
-// The path is passed as one argument, blanks and all. Returns false when it cannot start.
-bool StartViewer(const QString& faxPath, ViewerMode mode);
+// The path is passed as one argument, blanks and all. Returns false when it cannot start,
+// with the reason in `failure`.
+bool StartViewer(const QString& faxPath, ViewerMode mode, QString* failure = nullptr);

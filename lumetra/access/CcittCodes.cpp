@@ -122,6 +122,19 @@ std::vector<CodeEntry> BuildModeTable()
     return table;
 }
 
+std::vector<CodeEntry> BuildShortTable(const CodeEntry* full, int shortBits)
+{
+    std::vector<CodeEntry> table(size_t(1) << shortBits, CodeEntry{CodeKind::Invalid, 0, 0});
+    for (size_t index = 0; index < table.size(); ++index) {
+        const CodeEntry& entry = full[index];
+        const bool run = entry.kind == CodeKind::Terminating || entry.kind == CodeKind::Makeup;
+        if (run && entry.length <= shortBits) {
+            table[index] = entry;
+        }
+    }
+    return table;
+}
+
 } // namespace
 
 std::span<const RunCode> WhiteRunCodes()
@@ -159,5 +172,17 @@ const CodeEntry* BlackRunTable()
 const CodeEntry* ModeTable()
 {
     static const std::vector<CodeEntry> table = BuildModeTable();
+    return table.data();
+}
+
+const CodeEntry* WhiteRunShortTable()
+{
+    static const std::vector<CodeEntry> table = BuildShortTable(WhiteRunTable(), WHITE_SHORT_TABLE_BITS);
+    return table.data();
+}
+
+const CodeEntry* BlackRunShortTable()
+{
+    static const std::vector<CodeEntry> table = BuildShortTable(BlackRunTable(), BLACK_SHORT_TABLE_BITS);
     return table.data();
 }

@@ -58,3 +58,11 @@ constexpr int MODE_TABLE_BITS = 7;
 const CodeEntry* WhiteRunTable();
 const CodeEntry* BlackRunTable();
 const CodeEntry* ModeTable();
+
+// Small first-level run tables that stay in the processor's cache: the entries of the codes
+// no longer than their bits, the rest {Invalid, 0, 0}, for which the full table is asked.
+constexpr int WHITE_SHORT_TABLE_BITS = 9;
+constexpr int BLACK_SHORT_TABLE_BITS = 8;
+
+const CodeEntry* WhiteRunShortTable();
+const CodeEntry* BlackRunShortTable();

@@ -15,7 +15,8 @@ constexpr uint32_t EOL_BITS = 0x800;          // eleven 0 bits, then a 1
 constexpr uint32_t EOL_TAG1_BITS = 0x1800;    // EOL followed by a tag bit 1
 
 // Reads coded bits, least significant bit of each byte first, never at or beyond `end`.
-// Bits past the end read as 0; consuming them fails.
+// Bits past the end read as 0 (no code is all zeros, so decoding stops on them); a row that
+// consumed any of them has overrun the data.
 class BitReader
 {
 public:
@@ -34,18 +35,16 @@ public:
         return uint32_t(bits);
     }
 
-    bool Skip(unsigned length)
+    // At most the bits of the last Peek (at least 32).
+    void Skip(unsigned length)
     {
-        if (length > count) {
-            return false;
-        }
         bits >>= length;
         count -= length;
-        return true;
     }
 
     unsigned Available() const { return count; }
-    size_t Position() const { return size_t(next - base) * 8 - count; }
+    size_t Position() const { return (size_t(next - base) + pastEnd) * 8 - count; }
+    bool Overran() const { return Position() > size_t(end - base) * 8; }
 
 private:
     void Refill()
@@ -62,8 +61,12 @@ private:
             count += taken * 8;
             return;
         }
-        while (count <= 56 && next < end) {
-            bits |= uint64_t(*next++) << count;
+        while (count <= 56) {
+            if (next < end) {
+                bits |= uint64_t(*next++) << count;
+            } else {
+                ++pastEnd;
+            }
             count += 8;
         }
     }
@@ -73,6 +76,7 @@ private:
     const uint8_t* end;
     uint64_t bits = 0;
     unsigned count = 0;
+    size_t pastEnd = 0; // zero bytes supplied after `end`
 };
 
 // Bit position just after the final 1 bit of the first EOL at or after `startBit` within
@@ -100,53 +104,91 @@ ptrdiff_t FindEol(const uint8_t* base, const uint8_t* end, size_t startBit, size
     return -1;
 }
 
-// Sets pixels [from, to) of a row to 1.
-void SetBits(uint8_t* row, int32_t from, int32_t to)
-{
-    if (from >= to) {
-        return;
-    }
-    const int32_t first = from >> 3;
-    const int32_t last = (to - 1) >> 3;
-    const uint8_t firstMask = uint8_t(0xFF >> (from & 7));
-    const uint8_t lastMask = uint8_t(0xFF << (7 - ((to - 1) & 7)));
-    if (first == last) {
-        row[first] |= firstMask & lastMask;
-        return;
-    }
-    row[first] |= firstMask;
-    std::memset(row + first + 1, 0xFF, size_t(last - first - 1));
-    row[last] |= lastMask;
-}
-
 int PixelAt(const uint8_t* row, int32_t x)
 {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
+// Entries after the last changing element of a list, all equal to the width, so that b1 and
+// b2 can be read past the last change.
+constexpr int32_t CHANGE_SENTINELS = 4;
+
+void EndChangeList(int32_t* changes, int32_t count, int32_t width)
+{
+    std::fill(changes + count, changes + count + CHANGE_SENTINELS, width);
+}
+
+// The changing elements of a bitmap row, then the sentinels.
+void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
+{
+    int32_t count = 0;
+    int colour = 0;
+    for (int32_t x = FindColour(row, 0, 1, width); x < width; x = FindColour(row, x, colour ^ 1, width)) {
+        changes[count++] = x;
+        colour ^= 1;
+    }
+    EndChangeList(changes, count, width);
+}
+
+// Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
+// its pixel, and a running exclusive or over the word (carried on from the word before)
+// turns the flips into runs.
+void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t* row)
+{
+    const int32_t rowBytes = (width + 7) / 8;
+    uint64_t black = 0; // all ones when the pixel before the word is black
+    int32_t i = 0;
+    for (int32_t at = 0; at < rowBytes; at += 8) {
+        const int32_t wordEnd = (at + 8) * 8;
+        uint64_t word = 0; // pixel 0 of the word in the most significant bit
+        for (; i < count && changes[i] < wordEnd; ++i) {
+            word ^= uint64_t(1) << (63 - (changes[i] & 63));
+        }
+        for (unsigned shift = 1; shift < 64; shift *= 2) {
+            word ^= word >> shift;
+        }
+        word ^= black;
+        black = 0 - (word & 1);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(row + at, &word, size_t(std::min(8, rowBytes - at)));
+    }
+    if (width & 7) {
+        row[rowBytes - 1] &= uint8_t(0xFF << (8 - (width & 7)));
+    }
+}
+
+// Decodes the codes of one row into its changing elements: ascending positions below the
+// width where the colour changes, starting white.
 class RowDecoder
 {
 public:
-    RowDecoder(BitReader& reader, int32_t width, uint8_t* current)
-        : reader(reader), width(width), current(current), white(WhiteRunTable()), black(BlackRunTable())
+    RowDecoder(BitReader& reader, int32_t width, int32_t* changes)
+        : reader(reader), width(width), changes(changes), white(WhiteRunTable()), black(BlackRunTable()),
+          whiteShort(WhiteRunShortTable()), blackShort(BlackRunShortTable())
     {
     }
 
     // Makeup codes and one terminating code of the given colour; -1 on a bad code or a
     // run past `room` pixels.
-    int32_t Run(int colour, int32_t room)
+    template <int Colour>
+    int32_t Run(int32_t room)
     {
         int32_t run = 0;
         for (;;) {
             const uint32_t next = reader.Peek();
-            const CodeEntry& entry =
-                colour ? black[next & ((1u << BLACK_TABLE_BITS) - 1)] : white[next & ((1u << WHITE_TABLE_BITS) - 1)];
-            if (entry.kind != CodeKind::Terminating && entry.kind != CodeKind::Makeup) {
-                return -1;
+            const CodeEntry* found = Colour ? &blackShort[next & ((1u << BLACK_SHORT_TABLE_BITS) - 1)]
+                                            : &whiteShort[next & ((1u << WHITE_SHORT_TABLE_BITS) - 1)];
+            if (found->length == 0) {
+                found = Colour ? &black[next & ((1u << BLACK_TABLE_BITS) - 1)]
+                               : &white[next & ((1u << WHITE_TABLE_BITS) - 1)];
+                if (found->kind != CodeKind::Terminating && found->kind != CodeKind::Makeup) {
+                    return -1;
+                }
             }
-            if (!reader.Skip(entry.length)) {
-                return -1;
-            }
+            const CodeEntry& entry = *found;
+            reader.Skip(entry.length);
             run += entry.value;
             if (run > room) {
                 return -1;
@@ -157,43 +199,61 @@ public:
         }
     }
 
+    int32_t Run(int colour, int32_t room) { return colour ? Run<1>(room) : Run<0>(room); }
+
     bool OneDimensional()
     {
         int32_t a0 = 0;
-        int colour = 0;
         while (a0 < width) {
-            const int32_t run = Run(colour, width - a0);
-            if (run < 0) {
+            const int32_t whiteRun = Run<0>(width - a0);
+            if (whiteRun < 0) {
                 return false;
             }
-            if (colour) {
-                SetBits(current, a0, a0 + run);
+            a0 += whiteRun;
+            AddChange(a0);
+            if (a0 == width) {
+                break;
             }
-            a0 += run;
-            colour ^= 1;
+            const int32_t blackRun = Run<1>(width - a0);
+            if (blackRun < 0) {
+                return false;
+            }
+            a0 += blackRun;
+            AddChange(a0);
         }
         return true;
     }
 
-    bool TwoDimensional(const uint8_t* reference)
+    // `reference` is the reference row's list of changing elements with its sentinels. Its
+    // even entries are changes to black, so b1 (the first change right of a0 whose colour is
+    // the opposite of a0's) is sought among the entries of one parity, two at a time.
+    bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
         int32_t a0 = -1;
         int colour = 0;
+        int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
         while (a0 < width) {
             const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
-            if (entry.kind == CodeKind::Invalid || entry.kind == CodeKind::EndOfRow || !reader.Skip(entry.length)) {
-                return false;
+            reader.Skip(entry.length); // 0 for an invalid code or an EOL, which end the row below
+            while (reference[b1] <= a0) {
+                b1 += 2;
             }
             const int32_t start = std::max(a0, 0);
-            if (entry.kind == CodeKind::Pass) {
-                int32_t b1 = 0;
-                int32_t b2 = 0;
-                FindB1B2(reference, a0, colour, width, b1, b2);
-                if (colour) {
-                    SetBits(current, start, b2);
+            if (entry.kind == CodeKind::Vertical) [[likely]] {
+                const int32_t a1 = reference[b1] + entry.value;
+                if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
+                    return false;
                 }
-                a0 = b2;
+                AddChange(a1);
+                a0 = a1;
+                colour ^= 1;
+                // The colour changed, so b1 has the other parity; entries before b1 - 1 lie at
+                // or left of the new a0, which is at least b1 - 3.
+                b1 = b1 > 0 ? b1 - 1 : 1;
+            } else if (entry.kind == CodeKind::Pass) {
+                a0 = reference[b1 + 1];
+                b1 += 2;
             } else if (entry.kind == CodeKind::Horizontal) {
                 const int32_t first = Run(colour, width - start);
                 if (first < 0) {
@@ -203,33 +263,40 @@ public:
                 if (second < 0) {
                     return false;
                 }
-                if (colour) {
-                    SetBits(current, start, start + first);
-                } else {
-                    SetBits(current, start + first, start + first + second);
-                }
+                AddChange(start + first);
                 a0 = start + first + second;
+                AddChange(a0);
             } else {
-                const int32_t a1 = FindB1(reference, a0, colour, width) + entry.value;
-                if (a1 < start || a1 > width) {
-                    return false;
-                }
-                if (colour) {
-                    SetBits(current, start, a1);
-                }
-                a0 = a1;
-                colour ^= 1;
+                return false;
             }
         }
         return true;
     }
 
+    int32_t Count() const { return count; }
+
 private:
+    // A change where the last one was (a run of 0) cancels it; the row's end is no change.
+    void AddChange(int32_t at)
+    {
+        if (at >= width) {
+            return;
+        }
+        if (count > 0 && changes[count - 1] == at) {
+            --count;
+        } else {
+            changes[count++] = at;
+        }
+    }
+
     BitReader& reader;
     int32_t width;
-    uint8_t* current;
+    int32_t* changes;
+    int32_t count = 0;
     const CodeEntry* white;
     const CodeEntry* black;
+    const CodeEntry* whiteShort;
+    const CodeEntry* blackShort;
 };
 
 void StorePosition(CcittInput& input, const uint8_t* base, size_t bitPosition)
@@ -272,13 +339,45 @@ uint8_t CcittModeForCompression(int32_t compression)
     return compression >= 0 && compression < 5 ? MODES[compression] : uint8_t(CCITT_UNCOMPRESSED);
 }
 
-int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference)
+void CcittRowChanges::Reset(int32_t width)
 {
-    if (input.position >= input.end && mode != CCITT_UNCOMPRESSED) {
-        return 0;
+    reference.resize(size_t(width) + CHANGE_SENTINELS);
+    current.resize(size_t(width) + CHANGE_SENTINELS);
+    EndChangeList(reference.data(), 0, width);
+}
+
+namespace {
+
+// Decodes the row whose codes start at `rowStart`; true when it came out exactly `width`
+// pixels long. The row becomes the reference of the next one.
+bool DecodeRowCodes(bool twoDimensional, int32_t width, BitReader& reader, uint8_t* current,
+                    const uint8_t* reference, CcittRowChanges* changes)
+{
+    CcittRowChanges own;
+    CcittRowChanges& lists = changes ? *changes : own;
+    if (!changes) {
+        own.Reset(width);
+        if (twoDimensional) {
+            CollectChanges(reference, width, own.reference.data());
+        }
     }
-    if (mode == CCITT_UNCOMPRESSED) {
-        return DecodeUncompressed(width, input, current);
+    RowDecoder decoder(reader, width, lists.current.data());
+    if (!(twoDimensional ? decoder.TwoDimensional(lists.reference.data()) : decoder.OneDimensional()) ||
+        reader.Overran()) {
+        return false;
+    }
+    RenderChanges(lists.current.data(), decoder.Count(), width, current);
+    EndChangeList(lists.current.data(), decoder.Count(), width);
+    std::swap(lists.current, lists.reference);
+    return true;
+}
+
+// One row of coded data (any mode but uncompressed): EOL and tag handling, then the codes.
+int16_t DecodeCodedRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference,
+                       CcittRowChanges* changes)
+{
+    if (input.position >= input.end) {
+        return 0;
     }
     std::memset(current, 0, (size_t(width) + 7) / 8);
     const uint8_t* base = input.position;
@@ -298,10 +397,11 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
             if (mode == CCITT_T4_2D) {
                 tagBits = 1;
                 twoDimensional = (reader.Peek() & 1) == 0;
-                if (twoDimensional || !reader.Skip(1)) {
+                if (twoDimensional) {
                     rowStart = size_t(afterEol) + tagBits;
                     break;
                 }
+                reader.Skip(1);
             }
             if ((reader.Peek() & 0xFF) != 0) {
                 rowStart = size_t(afterEol) + tagBits;
@@ -329,9 +429,7 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
     }
 
     BitReader reader(base, input.end, rowStart);
-    RowDecoder decoder(reader, width, current);
-    const bool decoded = twoDimensional ? decoder.TwoDimensional(reference) : decoder.OneDimensional();
-    if (!decoded) {
+    if (!DecodeRowCodes(twoDimensional, width, reader, current, reference, changes)) {
         std::memset(current, 0, (size_t(width) + 7) / 8);
         StorePosition(input, base, rowStart);
         return 0;
@@ -342,6 +440,23 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
     }
     StorePosition(input, base, end);
     return 1;
+}
+
+
+} // namespace
+
+int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference,
+                       CcittRowChanges* changes)
+{
+    if (mode == CCITT_UNCOMPRESSED) {
+        return DecodeUncompressed(width, input, current);
+    }
+    // Whatever fails to give a row leaves a white row, and a white reference for the next.
+    const int16_t status = DecodeCodedRow(mode, width, input, current, reference, changes);
+    if (status != 1 && changes) {
+        EndChangeList(changes->reference.data(), 0, width);
+    }
+    return status;
 }
 
 int16_t ResynchroniseCcitt(uint8_t mode, uint16_t limit, CcittInput& input)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Coding variants: bit 0 selects one-dimensional rows, bit 2 the presence of EOL codes.
 enum : uint8_t
@@ -33,13 +34,30 @@ struct CcittInput
     uint8_t* bitState = nullptr;
 };
 
+// The changing elements of the row decoded last, kept by a caller that decodes a page row
+// after row, so that two-dimensional rows find b1 and b2 in a list instead of scanning the
+// reference row. Each list holds ascending positions (even entries are changes to black, odd
+// ones to white) followed by sentinels equal to the width.
+struct CcittRowChanges
+{
+    std::vector<int32_t> reference;
+    std::vector<int32_t> current;
+
+    // Both lists for rows of `width` pixels, the reference row white (the start of a page).
+    void Reset(int32_t width);
+};
+
 // Decodes one row. Returns 1 for a row decoded into `current`; n >= 2 when n EOL codes
 // followed each other and no row was decoded (input after the last of them; in T.6 data
 // this is the EOFB that ends the page); 0 for an
 // invalid code, a run past the row, a row cut short, or no EOL within 2048 bytes (input back
 // at the start of the row's codes, or unchanged when no EOL was found).
+// With `changes`, the reference row is taken from its list (`reference` may be null) and the
+// decoded row becomes the next reference; a row that does not decode leaves a white
+// reference (the caller's row is white then). Without, the changing elements are found in
+// `reference`.
 int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current,
-                       const uint8_t* reference);
+                       const uint8_t* reference, CcittRowChanges* changes = nullptr);
 
 // Positions the input where the next decode finds a row: at the start of the next EOL within
 // `limit` bytes (1), or 0 when there is none (input unchanged). MH data is moved to the next

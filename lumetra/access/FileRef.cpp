@@ -6,13 +6,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+bool IsRegularFile(int descriptor)
+{
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+// A path is opened without waiting (a FIFO would block the open until a writer comes), and
+// only regular files are read: a FIFO, device or folder counts as a file that cannot be opened.
 FileReader::FileReader(FileRef file)
 {
     if (IsPathRef(file)) {
-        descriptor = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         ownsDescriptor = descriptor >= 0;
     } else {
         descriptor = int(file & 0xFFFF);
+    }
+    if (descriptor > 0 && !IsRegularFile(descriptor)) {
+        if (ownsDescriptor)
+            ::close(descriptor);
+        descriptor = -1;
+        ownsDescriptor = false;
     }
 }
 
@@ -37,6 +55,25 @@ int32_t FileReader::Read(void* buffer, int32_t length)
     int32_t done = 0;
     while (done < length) {
         ssize_t got = ::read(descriptor, bytes + done, size_t(length - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
+int32_t FileReader::ReadFrom(int64_t offset, void* buffer, int32_t length)
+{
+    if (!IsOpen() || length < 0 || offset < 0)
+        return -1;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t got = ::pread(descriptor, bytes + done, size_t(length - done), offset + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -21,6 +21,9 @@ public:
     int64_t Seek(int64_t offset);
     // Reads up to `length` bytes at the file position; returns the count read (0 at the end) or -1.
     int32_t Read(void* buffer, int32_t length);
+    // Reads up to `length` bytes at `offset` in one call, without moving the file position;
+    // returns the count read (0 at the end) or -1.
+    int32_t ReadFrom(int64_t offset, void* buffer, int32_t length);
     // Reads exactly `length` bytes at `offset`; false when the file holds fewer.
     bool ReadAt(int64_t offset, void* buffer, int32_t length);
     // The file's length in bytes, or -1.

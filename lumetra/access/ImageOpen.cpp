@@ -28,11 +28,14 @@ int32_t LIBOpenImage(FileRef file, int32_t page, int32_t flags, ProgressProc pro
     int32_t result = LIBGetPictureMetric(file, page, &metric);
     if (result < 0)
         return result;
+    result = CheckPageDecodable(metric, CurrentPageReadState());
+    if (result < 0)
+        return result;
     if (metric.fileType == FT_PCX || metric.fileType == FT_DCX)
         CorrectScreenResolution(metric);
     if (SetUpCache() == 0)
         return LIB_ERR_CACHE;
-    int32_t handle = MakeImage(uint16_t(flags), metric);
+    int32_t handle = MakeImage(CallerImageFlags(flags), metric);
     if (handle < 0) {
         ReleaseIdleCache();
         return handle;

@@ -40,7 +40,7 @@ uint8_t* FillStrip(ImageRecord& image, int32_t strip, int32_t plane)
             break;
         uint8_t* memory = LockCacheBlock(victim);
         if (!(image.flags & IMG_FRESH))
-            ReadSpillBlock(memory, image.stripMap[index]);
+            ReadSpillBlock(memory, image.stripMap[index], image.metric.whiteIsOne ? 0xFF : 0x00);
         CacheEntry& entry = CacheEntryAt(victim);
         entry.owner = image.handle;
         entry.strip = index / planes;
@@ -65,7 +65,7 @@ intptr_t LIBLockImageStrip(int32_t handle, int32_t strip, int32_t plane)
         return reinterpret_cast<intptr_t>(LockCacheBlock(held));
     bool growing = strip >= image->metric.stripCount;
     if (growing) {
-        if (!(image->flags & IMG_GROWABLE) || GrowImageStrips(*image, strip + 1) < 0)
+        if (!(image->flags & IMG_GROWABLE) || strip >= MAX_GROWN_STRIPS || GrowImageStrips(*image, strip + 1) < 0)
             return LIB_ERR_ARGUMENT;
         image->flags |= IMG_FRESH;
     }

@@ -89,6 +89,11 @@ int32_t AllocateImageHandle(uint16_t flags)
     return image.handle;
 }
 
+uint16_t CallerImageFlags(int32_t flags)
+{
+    return uint16_t(flags & (IMG_GROWABLE | IMG_NO_READAHEAD));
+}
+
 ImageRecord* FindImage(int32_t handle)
 {
     if (handle <= 0 || handle > table.slots || table.records[handle - 1].handle != handle)
@@ -113,6 +118,8 @@ int32_t MakeImage(uint16_t flags, const PictureMetric& metric)
 
 int32_t GrowImageStrips(ImageRecord& image, int32_t strips)
 {
+    if (strips > MAX_GROWN_STRIPS)
+        return LIB_ERR_MEMORY;
     int32_t attached = AttachStripMap(image, strips, image.metric.planes);
     if (attached < 0)
         return attached;
@@ -152,7 +159,7 @@ int32_t LIBCreateImage(const PictureMetric* metric, int32_t flags)
         return LIB_ERR_ARGUMENT;
     if (SetUpCache() == 0)
         return LIB_ERR_CACHE;
-    int32_t handle = MakeImage(uint16_t(flags), *metric);
+    int32_t handle = MakeImage(CallerImageFlags(flags), *metric);
     if (handle < 0)
         ReleaseIdleCache();
     return handle;

@@ -17,11 +17,16 @@ struct ImageRecord
 // Takes the first free slot from the hint onward, or appends one; returns the handle or
 // LIB_ERR_MEMORY.
 int32_t AllocateImageHandle(uint16_t flags);
+// The image flags a caller may give; IMG_FRESH is the library's own.
+uint16_t CallerImageFlags(int32_t flags);
 // The record of an open image, or nullptr for a handle that names none.
 ImageRecord* FindImage(int32_t handle);
 // Allocates a handle with a strip map of stripCount * planes entries and the given metric;
 // returns the handle or a negative code (no slot stays taken on failure).
 int32_t MakeImage(uint16_t flags, const PictureMetric& metric);
+// The most strips per plane a growable image grows to: far beyond any page, and a strip map
+// and spill file of bounded size whatever strip a caller locks.
+constexpr int32_t MAX_GROWN_STRIPS = 65536;
 // Adds strips to a growable image up to `strips` per plane; returns 1 or LIB_ERR_MEMORY.
 int32_t GrowImageStrips(ImageRecord& image, int32_t strips);
 // Number of open images.

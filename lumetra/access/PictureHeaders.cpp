@@ -20,23 +20,12 @@ int32_t ReadWavePage(int32_t page, PictureMetric& metric)
     return 0;
 }
 
-int64_t DataLength(const PageReadState& state)
-{
-    int64_t length = 0;
-    for (const std::vector<DataSegment>& plane : state.planeData) {
-        for (const DataSegment& segment : plane) {
-            length += segment.end - segment.start;
-        }
-    }
-    return length;
-}
-
 // Every strip holds at least one row, and every row of every coding takes at least one
 // byte; a page claiming more strips than its data has bytes is broken. This keeps the strip
 // map that an open makes within what the file can hold.
 bool DataCanHoldStrips(const PictureMetric& metric, const PageReadState& state)
 {
-    return int64_t(metric.stripCount) * std::max(metric.planes, 1) <= std::max<int64_t>(DataLength(state), 1);
+    return int64_t(metric.stripCount) * std::max(metric.planes, 1) <= std::max<int64_t>(PageDataLength(state), 1);
 }
 
 // Derives rowBytes, stripRows and stripCount from width, height and bitsPerPixel; 0,
@@ -81,6 +70,26 @@ PageReadState& CurrentPageReadState()
 {
     static PageReadState state;
     return state;
+}
+
+int64_t PageDataLength(const PageReadState& state)
+{
+    std::vector<DataSegment> segments;
+    for (const std::vector<DataSegment>& plane : state.planeData) {
+        segments.insert(segments.end(), plane.begin(), plane.end());
+    }
+    std::sort(segments.begin(), segments.end(),
+              [](const DataSegment& a, const DataSegment& b) { return a.start < b.start; });
+    int64_t length = 0;
+    int64_t covered = 0; // end of the bytes counted so far
+    for (const DataSegment& segment : segments) {
+        const int64_t start = std::max<int64_t>(segment.start, covered);
+        if (segment.end > start) {
+            length += segment.end - start;
+            covered = segment.end;
+        }
+    }
+    return length;
 }
 
 DisplayResolution GetDisplayResolution()

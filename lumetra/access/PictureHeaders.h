@@ -23,9 +23,16 @@ struct PageReadState
     // (or there is one plane), else one list per plane. A TIFF strip is one segment.
     std::vector<std::vector<DataSegment>> planeData;
     bool reverseBits = false; // every data byte is bit-reversed before decoding
+    // Rows of each segment of a plane when a TIFF page has several strips: strip k holds rows
+    // k * rowsPerStrip onwards. 0 reads the segments of a plane as one stream.
+    uint32_t rowsPerStrip = 0;
+    bool codingDecoded = true; // false for TIFF codings that the loader cannot decode
 };
 
 PageReadState& CurrentPageReadState();
+// Bytes of the file that hold the page's data, each byte counted once however many strips or
+// planes point at it.
+int64_t PageDataLength(const PageReadState& state);
 
 // Resolution of the display in dots per inch, used to correct screen-sized PCX resolutions.
 // The library draws on no display of its own, so it is the fixed value 67.

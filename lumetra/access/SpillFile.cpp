@@ -18,7 +18,6 @@ constexpr uint16_t BLOCK_WRITTEN = 2; // written since it was last claimed
 struct SpillFile
 {
     int descriptor = -1;
-    std::string path;
 };
 
 struct SpillBlockMap
@@ -73,8 +72,8 @@ bool CreateSpillFile()
     int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
     if (descriptor < 0)
         return false;
+    ::unlink(path.c_str());
     spill.descriptor = descriptor;
-    spill.path = path;
     return true;
 }
 
@@ -83,7 +82,6 @@ void DeleteSpillFile()
     if (!SpillFileIsOpen())
         return;
     ::close(spill.descriptor);
-    ::unlink(spill.path.c_str());
     spill = SpillFile();
 }
 
@@ -97,14 +95,14 @@ static bool SpillBlockWritten(uint32_t blockNumber)
     return blockNumber < uint32_t(blockMap.count) && (blockMap.bits[blockNumber] & BLOCK_WRITTEN);
 }
 
-int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber)
+int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank)
 {
     if (!SpillFileIsOpen())
         return -1;
     int32_t done = 0;
     // A block never written since it was claimed may still hold a closed image's strip.
     if (!SpillBlockWritten(blockNumber)) {
-        std::memset(block, 0, STRIP_BLOCK_SIZE);
+        std::memset(block, blank, STRIP_BLOCK_SIZE);
         return done;
     }
     while (done < STRIP_BLOCK_SIZE) {
@@ -116,7 +114,7 @@ int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber)
             break;
         done += int32_t(got);
     }
-    std::memset(block + done, 0, size_t(STRIP_BLOCK_SIZE - done));
+    std::memset(block + done, blank, size_t(STRIP_BLOCK_SIZE - done));
     return done;
 }
 

@@ -5,16 +5,17 @@
 
 #include <cstdint>
 
-// Creates a new, empty spill file (deleting an earlier one); false when it cannot be made.
+// Creates a new, empty spill file (deleting an earlier one); false when it cannot be made. Its
+// name is removed at once, so that nothing is left behind when the process is killed.
 bool CreateSpillFile();
-// Closes and deletes the spill file, if any.
+// Closes the spill file, if any, which deletes it.
 void DeleteSpillFile();
 // Whether the spill file exists and is open.
 bool SpillFileIsOpen();
 // Moves one block between memory and spill block `blockNumber`; returns the bytes moved, or
 // -1 without a spill file. A read past the file's end, or of a block not written since it was
-// claimed, fills the rest of the block with zeros.
-int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber);
+// claimed, fills the rest of the block with `blank` (the strip's white).
+int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank);
 int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber);
 
 // Gives each of `count` entries a spill block that no strip map owns yet; returns 1, or

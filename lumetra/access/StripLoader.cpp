@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t CCITT_REACH = 2048; // the longest EOL search of the CCITT decoder
 constexpr int32_t ROW_BUFFER_SIZE = 512;
 constexpr int32_t MAX_CODED_WIDTH = 65535; // row decoders count pixels in 16 bits
+constexpr int32_t MAX_PLANES = 4;           // the most that 1-bit pages use (16-colour PCX)
 
 // The encoded bytes of one data segment, streamed through one cache block. A row is only
 // started below the refill threshold, so that its codes lie in the buffer.
@@ -49,8 +50,8 @@ public:
         filePosition -= end - position;
         const int64_t wanted = std::min<int64_t>(STRIP_BLOCK_SIZE, segmentEnd - filePosition);
         int32_t got = 0;
-        if (wanted > 0 && file.Seek(filePosition) == filePosition) {
-            got = std::max(file.Read(start, int32_t(wanted)), 0);
+        if (wanted > 0) {
+            got = std::max(file.ReadFrom(filePosition, start, int32_t(wanted)), 0);
         }
         if (reverseBits) {
             ReverseBits(start, size_t(got));
@@ -175,66 +176,110 @@ public:
     }
 
 private:
+    // Decodes one plane group into its blocks. With several segments and a rows-per-strip
+    // value, segment k holds rows k * rowsPerStrip onwards and at most rowsPerStrip of them,
+    // as TIFF strips do; otherwise the segments are one stream. Rows that no data reaches are
+    // white, surplus rows are dropped, and strips that get no row are not written.
     int32_t LoadGroup(ReadBuffer& buffer, const std::vector<DataSegment>& segments, std::span<LentBlock> blocks,
                       int32_t firstPlane)
     {
+        const bool placed = segments.size() > 1 && state.rowsPerStrip > 0;
+        const int64_t height = metric.height;
         int32_t status = 0;
-        int32_t stripsDone = 0;
-        int32_t rowsInStrip = 0;
-        outputOffset = 0;
-        ClearBlocks(blocks);
-        for (const DataSegment& segment : segments) {
-            if (status < 0 || stripsDone >= metric.stripCount) {
-                break;
+        row = 0;
+        stripBegun = false;
+        for (size_t k = 0; k < segments.size() && status >= 0; ++k) {
+            int64_t last = height;
+            if (placed) {
+                const int64_t firstRow = int64_t(k) * state.rowsPerStrip;
+                if (firstRow >= height) {
+                    break;
+                }
+                status = MoveToRow(firstRow, blocks, firstPlane);
+                last = std::min(firstRow + state.rowsPerStrip, height);
             }
-            buffer.Begin(segment);
+            buffer.Begin(segments[k]);
             std::memset(reference, 0, first.size()); // every strip of a TIFF starts afresh
             bitState[0] = bitState[1] = 0;
-            while (status >= 0 && buffer.Refill() > 0 && stripsDone < metric.stripCount) {
+            changes.Reset(metric.width);
+            segmentEnded = false;
+            while (status >= 0 && !segmentEnded && row < last && buffer.Refill() > 0) {
                 do {
                     if (DecodeRow(buffer, blocks, firstPlane)) {
                         std::swap(current, reference);
-                        ++rowsInStrip;
+                        status = FinishRow(blocks, firstPlane);
                     }
-                } while (rowsInStrip < metric.stripRows && buffer.CanStartRow());
-                if (rowsInStrip == metric.stripRows) {
-                    status = WriteStrip(stripsDone, blocks, firstPlane);
-                    ++stripsDone;
-                    rowsInStrip = 0;
-                    outputOffset = 0;
-                    ClearBlocks(blocks);
-                    if (progress) {
-                        progress(user, 0, int32_t(int64_t(stripsDone) * 100 / metric.stripCount));
-                    }
-                }
+                } while (status >= 0 && !segmentEnded && row < last && buffer.CanStartRow());
             }
         }
-        if (status >= 0 && outputOffset != 0 && stripsDone < metric.stripCount) {
-            status = WriteStrip(stripsDone, blocks, firstPlane); // the rest of the block is white
+        if (status >= 0 && stripBegun) {
+            status = WriteStrip(int32_t(row / metric.stripRows), blocks, firstPlane); // the rest is white
         }
         return status;
     }
 
-    // Decodes one row of every plane of the group at the output offset; false when the data
-    // held no further row (only fill at the end of a segment).
+    int32_t OutputOffset() const { return int32_t(row % metric.stripRows) * metric.rowBytes; }
+
+    // Counts the row just placed at the output offset; writes the strip when it is full.
+    int32_t FinishRow(std::span<LentBlock> blocks, int32_t firstPlane)
+    {
+        stripBegun = true;
+        ++row;
+        if (row % metric.stripRows != 0) {
+            return 0;
+        }
+        const int32_t strip = int32_t(row / metric.stripRows) - 1;
+        const int32_t status = WriteStrip(strip, blocks, firstPlane);
+        if (progress) {
+            progress(user, 0, int32_t(int64_t(strip + 1) * 100 / metric.stripCount));
+        }
+        return status;
+    }
+
+    // Leaves the rows up to `target` white: a begun strip that the target lies beyond is
+    // written as it stands, and the rows skipped within the target's strip are cleared.
+    int32_t MoveToRow(int64_t target, std::span<LentBlock> blocks, int32_t firstPlane)
+    {
+        if (target <= row) {
+            return 0;
+        }
+        int32_t status = 0;
+        if (stripBegun && target / metric.stripRows != row / metric.stripRows) {
+            status = WriteStrip(int32_t(row / metric.stripRows), blocks, firstPlane);
+        }
+        const int64_t from = std::max(row, target / metric.stripRows * metric.stripRows);
+        for (LentBlock& block : blocks) {
+            std::memset(block.address + int32_t(from % metric.stripRows) * metric.rowBytes, white,
+                        size_t(target - from) * size_t(metric.rowBytes));
+        }
+        row = target;
+        return status;
+    }
+
+    // Decodes one row of every plane of the group at the output offset, filling all of its
+    // rowBytes; false when the data held no further row (only fill or an RTC at the end of a
+    // segment).
     bool DecodeRow(ReadBuffer& buffer, std::span<LentBlock> blocks, int32_t firstPlane)
     {
         const int32_t rowBytes = metric.rowBytes;
+        const int32_t outputOffset = OutputOffset();
+        uint8_t* out = blocks[0].address + outputOffset;
         switch (metric.compression) {
         case CMP_NONE:
         case CMP_MH:
         case CMP_T4_1D:
         case CMP_T4_2D:
         case CMP_T6:
-            if (!DecodeCcitt(buffer)) {
+            // Rows decode straight into the strip; two-dimensional rows refer to the changing
+            // elements of the previous row, not to its pixels.
+            if (!DecodeCcitt(buffer, out)) {
                 return false;
             }
-            std::memcpy(blocks[0].address + outputOffset, current, size_t(rowBytes));
+            std::memset(out + codedRowBytes, 0, size_t(rowBytes - codedRowBytes));
             break;
         case CMP_PACKBITS:
-            std::memset(current, white, size_t(rowBytes));
-            DecodePackBitsRow(metric.width, buffer.position, buffer.end, current);
-            std::memcpy(blocks[0].address + outputOffset, current, size_t(rowBytes));
+            std::memset(out, white, size_t(rowBytes));
+            DecodePackBitsRow(metric.width, buffer.position, buffer.end, out);
             break;
         case CMP_PCX:
         case CMP_DCX:
@@ -248,48 +293,52 @@ private:
             }
             break;
         default:
-            return true;
+            return false;
         }
-        outputOffset += rowBytes;
         return true;
     }
 
-    // One CCITT (or uncompressed) row into the current row; a bad row comes out white and
-    // decoding resumes at the next EOL. False when only fill is left in the segment.
-    bool DecodeCcitt(ReadBuffer& buffer)
+    // One CCITT (or uncompressed) row of (width + 7) / 8 bytes; false when the segment holds
+    // no further row. A bad row comes out white and decoding resumes at the next EOL; MH data
+    // has none, so a bad MH row ends the segment. A run of EOL codes (RTC) ends it too.
+    bool DecodeCcitt(ReadBuffer& buffer, uint8_t* out)
     {
         const uint8_t mode = CcittModeForCompression(metric.compression);
         if (mode == CCITT_T6) {
-            return DecodeT6(buffer);
+            return DecodeT6(buffer, out);
         }
         CcittInput input{buffer.position, buffer.end};
-        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(mode, uint16_t(metric.width), input, out, nullptr, &changes);
+        bool decoded = true;
         if (status == 0) {
-            std::memset(current, 0, first.size());
+            std::memset(out, 0, size_t(codedRowBytes));
             const bool noEol = input.position == buffer.position;
-            if ((mode & 4) && noEol && buffer.AtSegmentEnd()) {
-                buffer.position = buffer.end;
-                return false;
-            }
-            const auto limit = uint16_t(std::min<ptrdiff_t>(buffer.end - input.position, 0xFFFF));
-            if (mode == CCITT_MH || ResynchroniseCcitt(mode, limit, input) == 0) {
-                // MH has no EOL to resume at: the rest of the page's data is lost.
-                input.position = buffer.end;
+            if (mode == CCITT_MH) {
+                segmentEnded = true;
+            } else if (noEol && buffer.AtSegmentEnd()) {
+                input.position = buffer.end; // only fill is left
+                decoded = false;
+            } else {
+                const auto limit = uint16_t(std::min<ptrdiff_t>(buffer.end - input.position, 0xFFFF));
+                if (ResynchroniseCcitt(mode, limit, input) == 0) {
+                    input.position = buffer.end;
+                }
             }
         } else if (status >= 3) {
-            input.position = buffer.end;
+            segmentEnded = true;
+            decoded = false;
         }
         buffer.position = input.position;
-        return true;
+        return decoded;
     }
 
     // T.6 rows follow each other without byte alignment, so the bit offset is kept between
     // rows. The EOFB ends the segment; a bad row comes out white and, with no EOL to resume
     // at, so does the rest of the segment. False when no row was decoded.
-    bool DecodeT6(ReadBuffer& buffer)
+    bool DecodeT6(ReadBuffer& buffer, uint8_t* out)
     {
         CcittInput input{buffer.position, buffer.end, bitState};
-        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, current, reference);
+        const int16_t status = DecodeCcittRow(CCITT_T6, uint16_t(metric.width), input, out, nullptr, &changes);
         if (status == 1) {
             buffer.position = input.position;
             return true;
@@ -298,26 +347,24 @@ private:
         if (status >= 2) {
             return false;
         }
-        std::memset(current, 0, first.size());
+        std::memset(out, 0, size_t(codedRowBytes));
         return true;
     }
 
+    // Writes the strip's blocks, white after the rows of the strip decoded into them.
     int32_t WriteStrip(int32_t strip, std::span<LentBlock> blocks, int32_t firstPlane)
     {
+        stripBegun = false;
+        const int64_t filledRows = std::min<int64_t>(row - int64_t(strip) * metric.stripRows, metric.stripRows);
+        const int32_t filled = int32_t(filledRows) * metric.rowBytes;
         for (size_t index = 0; index < blocks.size(); ++index) {
+            std::memset(blocks[index].address + filled, white, size_t(STRIP_BLOCK_SIZE - filled));
             const int32_t result = WriteStripToSpill(handle, strip, firstPlane + int32_t(index), blocks[index].address);
             if (result < 0) {
                 return result;
             }
         }
         return 0;
-    }
-
-    void ClearBlocks(std::span<LentBlock> blocks)
-    {
-        for (LentBlock& block : blocks) {
-            std::memset(block.address, white, STRIP_BLOCK_SIZE);
-        }
     }
 
     FileReader& file;
@@ -331,25 +378,43 @@ private:
     std::vector<uint8_t> second;
     uint8_t* current;
     uint8_t* reference;
-    int32_t outputOffset = 0;
+    int32_t codedRowBytes = (metric.width + 7) / 8; // the bytes of a row that decoders fill
     uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
+    CcittRowChanges changes;   // the changing elements of the reference row
+    int64_t row = 0;          // the next row of the page to decode
+    bool stripBegun = false;  // the blocks hold rows of the strip of `row`
+    bool segmentEnded = false;
 };
 
-// Pages whose rows the decoders or a strip block cannot hold are refused.
-bool RowsFit(const PictureMetric& metric)
-{
-    return metric.width > 0 && metric.width <= MAX_CODED_WIDTH && metric.rowBytes >= (metric.width + 7) / 8 &&
-           metric.rowBytes <= STRIP_BLOCK_SIZE && metric.stripRows > 0 &&
-           int64_t(metric.stripRows) * metric.rowBytes <= STRIP_BLOCK_SIZE && metric.planes > 0 &&
-           metric.lineBits >= 0;
-}
-
 } // namespace
+
+int32_t CheckPageDecodable(const PictureMetric& metric, const PageReadState& state)
+{
+    if (metric.fileType == FT_WAVE) {
+        return 0; // a sound file has no strips, which its open reports
+    }
+    if (!state.codingDecoded || metric.bitsPerPixel != 1 || metric.planes > MAX_PLANES ||
+        metric.width > MAX_CODED_WIDTH || metric.rowBytes > STRIP_BLOCK_SIZE) {
+        return LIB_ERR_UNSUPPORTED;
+    }
+    const bool pcx = metric.compression == CMP_PCX || metric.compression == CMP_DCX;
+    if (pcx && metric.lineBits < metric.width) {
+        return LIB_ERR_PAGE;
+    }
+    // Every row of every plane takes at least one bit of coded data, whatever the coding: a
+    // page claiming more rows than its data has bits is broken. With each byte of the file
+    // counted once, the rows an open decodes and the strips it writes stay within what the
+    // file's data can describe.
+    if (int64_t(metric.height) * metric.planes > PageDataLength(state) * 8) {
+        return LIB_ERR_PAGE;
+    }
+    return 0;
+}
 
 int32_t LoadImage(FileRef ref, int32_t handle, ProgressProc progress, intptr_t user)
 {
     const ImageRecord* image = FindImage(handle);
-    if (image == nullptr || !RowsFit(image->metric)) {
+    if (image == nullptr) {
         return LIB_ERR_ARGUMENT;
     }
     const PictureMetric metric = image->metric;

@@ -110,8 +110,15 @@ int32_t CompressionOf(uint32_t tiffCompression, int32_t current)
     }
 }
 
+// Whether the value names a coding that the loader decodes.
+bool IsDecodedCoding(uint32_t tiffCompression)
+{
+    return tiffCompression == 1 || tiffCompression == 2 || tiffCompression == 3 || tiffCompression == 4 ||
+           tiffCompression == 32773;
+}
+
 // The entries of the directory of `page` and the file's byte order, or false when the chain
-// ends before the page.
+// ends before the page. A chain that comes back to a directory already visited ends there.
 bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vector<uint8_t>& entries,
                    TiffByteOrder& order)
 {
@@ -120,12 +127,14 @@ bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vect
         return false;
     }
     order = TiffByteOrder::Of(bytes);
-    // A directory takes at least 6 bytes, which bounds the walk along a looping chain.
-    if (page > fileLength / 6) {
-        return false;
-    }
     int64_t directory = order.U32(bytes + 4);
+    std::vector<int64_t> visited; // sorted
     for (int32_t i = 0;; ++i) {
+        const auto place = std::lower_bound(visited.begin(), visited.end(), directory);
+        if (place != visited.end() && *place == directory) {
+            return false;
+        }
+        visited.insert(place, directory);
         if (!file.ReadAt(directory, bytes, 2)) {
             return false;
         }
@@ -241,6 +250,7 @@ int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, Picture
             break;
         case TAG_COMPRESSION:
             metric.compression = CompressionOf(value, metric.compression);
+            state.codingDecoded = IsDecodedCoding(value);
             break;
         case TAG_PHOTOMETRIC:
             metric.whiteIsOne = value == 1 ? 1 : 0;
@@ -253,6 +263,9 @@ int32_t ReadTiffPage(FileReader& file, int64_t fileLength, int32_t page, Picture
             break;
         case TAG_SAMPLES_PER_PIXEL:
             metric.planes = int32_t(value);
+            break;
+        case TAG_ROWS_PER_STRIP:
+            state.rowsPerStrip = value;
             break;
         case TAG_STRIP_BYTE_COUNTS:
             counts = entry;

@@ -185,7 +185,9 @@ void LibtiffReadEncodedStrip(benchmark::State& state, const std::string& path)
     }
 }
 
-// The console output, and then one line per page: libtiff's CPU time over LIBOpenImage's.
+// The console output, and then one line per page: libtiff's CPU time over LIBOpenImage's,
+// each the best of its repetitions (--benchmark_repetitions), which other work on the
+// machine disturbs least.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -196,7 +198,8 @@ public:
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 const std::string name = run.benchmark_name();
                 const size_t slash = name.find('/');
-                times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
+                double& best = times[name.substr(slash + 1)][name.substr(0, slash)];
+                best = best > 0 ? std::min(best, run.GetAdjustedCPUTime()) : run.GetAdjustedCPUTime();
             }
         }
     }

@@ -2,14 +2,16 @@
 #include "access/ImageTable.h"
 #include "access/SpillFile.h"
 #include "access/StripCache.h"
+#include "output/WindowLayer.h"
 #include "lumetra.h"
 
 namespace {
 
-// Nothing is allocated at load: the image table, the cache and the spill file appear on
-// first use.
+// Loading registers the library's window classes; the image table, the cache and the spill
+// file appear on first use.
 __attribute__((constructor)) void StartLibrary()
 {
+    RegisterLibraryWindowClasses();
 }
 
 // Nothing of the library can be used once it is unloaded, so unloading closes the images the

@@ -234,9 +234,9 @@ LUMETRA_API void ConstructReductionTable(uint8_t* table, int32_t n, uint32_t rul
    clip->top up to clip->bottom into `bits`, the first produced row at `bits`, in every plane
    of `bitmap`. Destination bits that no pixel reaches are left as they were. `table` is read
    for SCALE_MERGE only. Returns the rows written per plane, LIB_ERR_CACHE when a strip
-   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve,
-   more planes than the image has, or a produced row longer than bmWidthBytes. The source is
-   clipped to the image and the band to bmHeight rows. */
+   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve
+   or more planes than the image has. The source is clipped to the image, the band to
+   bmHeight rows and each produced row to bmWidthBytes. */
 LUMETRA_API int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const ScaleSolution* vScale,
                                        uint8_t* bits, const LumetraBitmap* bitmap, const LumetraRect* clip,
                                        const LumetraRect* source, const uint8_t* table);
@@ -345,5 +345,66 @@ LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint
    0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
    opened). */
 LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
+
+
+/* ---- Window classes and status panels ---- */
+
+/* A small window layer of the library's own: registered window classes with a window
+   procedure and extra bytes per window, windows with a style and a size, painting into the
+   caller's 32-bit pixel buffer (0xXXRRGGBB, as cairo's RGB24; the top byte is not used). The class "zelstat32" is
+   registered when the library loads: a sunken panel showing one line of text, left-aligned,
+   centred (style ZS_CENTER) or right-aligned (style ZS_RIGHT), in a font and colour its owner
+   sets. A window keeps its text in the process's atom table (equal texts share one atom). */
+typedef intptr_t (*WindowProc)(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+enum
+{
+    WM_CREATE = 1,      /* lParam: the CreateRecord */
+    WM_DESTROY = 2,
+    WM_SETTEXT = 12,    /* lParam: the new text */
+    WM_GETTEXT = 13,    /* wParam: greatest characters; lParam: a buffer of wParam + 1 bytes */
+    WM_PAINT = 15,
+    WM_SETFONT = 48,    /* wParam: a font from LIBCreateFont, 0 for the default font */
+    WM_USER = 0x400,
+    ZS_SETCOLOUR = 0x401 /* lParam: the text colour (LIB_RGB), 0 for the button-text colour */
+};
+
+/* Styles of "zelstat32" windows. */
+enum
+{
+    ZS_CENTER = 1,
+    ZS_RIGHT = 2
+};
+
+/* A colour as red, green and blue bytes, red lowest. */
+#define LIB_RGB(r, g, b) ((uint32_t)(uint8_t)(r) | ((uint32_t)(uint8_t)(g) << 8) | ((uint32_t)(uint8_t)(b) << 16))
+
+typedef struct CreateRecord
+{
+    const char* windowName; /* NULL for none */
+    uint32_t style;
+    int32_t width;
+    int32_t height;
+} CreateRecord;
+
+/* The window procedure of "zelstat32" windows. */
+LUMETRA_API intptr_t ZelStatWndFn(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/* Creates a window of a registered class, `width` by `height` pixels; returns it, or 0 for an
+   unknown class or a size below 1. The new window needs painting, background included. */
+LUMETRA_API intptr_t LIBCreateWindow(const char* className, const char* windowName, uint32_t style, int32_t width,
+                                     int32_t height);
+LUMETRA_API int32_t LIBDestroyWindow(intptr_t window);
+/* Calls the window's procedure with a message; 0 for a window that does not exist. */
+LUMETRA_API intptr_t LIBSendMessage(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+/* Marks the whole window as needing paint, with its background erased when `erase` is not 0. */
+LUMETRA_API int32_t LIBInvalidateWindow(intptr_t window, int32_t erase);
+/* Paints a window that needs painting into `pixels` (width by height, `stride` bytes a row,
+   the window's top-left at the first pixel); returns 1 when painted, 0 when nothing needed
+   painting, or LIB_ERR_ARGUMENT. */
+LUMETRA_API int32_t LIBPaintWindow(intptr_t window, uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
+/* A font of a family ("sans-serif", "DejaVu Sans", ...) of `pixelHeight` pixels to the em, bold for a weight of 600 or more; returns its id (above 0) or 0. */
+LUMETRA_API int32_t LIBCreateFont(const char* family, int32_t pixelHeight, int32_t weight);
+LUMETRA_API int32_t LIBDeleteFont(int32_t font);
 
 #endif

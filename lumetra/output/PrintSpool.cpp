@@ -109,8 +109,8 @@ cairo_t* PrintSpool::StartSheet()
     sheet = cairo_create(surface);
     cairo_translate(sheet, context.printableLeft, context.printableTop);
     cairo_scale(sheet, 72.0 / context.xDpi, 72.0 / context.yDpi);
-    cairo_rectangle(sheet, 0, 0, context.printableWidth, context.printableHeight);
-    cairo_clip(sheet);
+    // No clip to the printable area: the printing keeps inside it, and cairo would emit the
+    // clip rounded to whole points, cutting the last column off pictures that touch it.
     return sheet;
 }
 

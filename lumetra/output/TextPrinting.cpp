@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Latin1Text.h"
 #include "Printing.h"
 #include "TextDocument.h"
 #include "access/FileRef.h"
@@ -41,24 +42,6 @@ cairo_font_extents_t TextFontExtents()
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
     return extents;
-}
-
-// Text bytes are single-byte Latin-1; control bytes print as spaces.
-std::string Latin1ToUtf8(const char* text)
-{
-    std::string utf8;
-    for (const char* c = text; *c; ++c) {
-        auto byte = uint8_t(*c);
-        if (byte < 0x20 || byte == 0x7F) {
-            utf8 += ' ';
-        } else if (byte < 0x80) {
-            utf8 += char(byte);
-        } else {
-            utf8 += char(0xC0 | byte >> 6);
-            utf8 += char(0x80 | (byte & 0x3F));
-        }
-    }
-    return utf8;
 }
 
 // Writes `text` with its top at device row y of a sheet whose units are device pixels.

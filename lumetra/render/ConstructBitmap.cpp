@@ -3,6 +3,7 @@
 // are byte copies of the first.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "RowConverters.h"
 #include "StripLayout.h"
@@ -42,6 +43,38 @@ LumetraRect ClipToImage(const LumetraRect& source, const PictureMetric& metric)
     return clipped;
 }
 
+// Converts source rows into destination rows of at most `rowBytes` bytes: a longer row is
+// produced whole aside and cut to them (a copied row simply ends earlier).
+struct RowProducer
+{
+    const ScaleSolution& scale;
+    const uint8_t* table;
+    int32_t sourceBit;
+    int32_t width;
+    int32_t rowBytes;
+    std::vector<uint8_t> wide;
+
+    void FitTo(int64_t pixels)
+    {
+        if ((pixels + 7) / 8 <= rowBytes)
+            return;
+        if (scale.method == SCALE_COPY)
+            width = rowBytes * 8;
+        else
+            wide.resize(size_t((pixels + 7) / 8));
+    }
+
+    // Returns the bytes written at `row`.
+    int32_t Produce(uint8_t* row, const uint8_t* run)
+    {
+        if (wide.empty())
+            return ConvertRow(row, run, sourceBit, width, scale, table);
+        ConvertRow(wide.data(), run, sourceBit, width, scale, table);
+        std::memcpy(row, wide.data(), size_t(rowBytes));
+        return rowBytes;
+    }
+};
+
 // How many destination rows source row y gives (0 or more); updates the last row produced.
 int64_t DestinationRowsOf(int64_t y, const VerticalScale& scale, const Band& band, int64_t& last)
 {
@@ -73,8 +106,8 @@ int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const Sca
     const int32_t width = area.right - area.left;
     if (width <= 0 || area.bottom <= area.top)
         return 0;
-    if ((ScaledRowPixels(*hScale, width) + 7) / 8 > bitmap->bmWidthBytes)
-        return LIB_ERR_ARGUMENT;
+    RowProducer producer{*hScale, table, area.left % 8, width, bitmap->bmWidthBytes, {}};
+    producer.FitTo(ScaledRowPixels(*hScale, width));
     // Every destination row lies in the band and none is produced twice, so the band's
     // height bounds the rows written per plane.
     Band band{bits, bitmap->bmWidthBytes, int64_t(bitmap->bmHeight) * bitmap->bmWidthBytes, bitmap->bmPlanes,
@@ -104,7 +137,7 @@ int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const Sca
                 if (count <= 0)
                     continue;
                 const uint8_t* run = strip + (y - s * R) * W + area.left / 8;
-                int32_t bytes = ConvertRow(row, run, area.left % 8, width, *hScale, table);
+                int32_t bytes = producer.Produce(row, run);
                 for (int64_t k = 1; k < count; ++k)
                     std::memcpy(row + k * band.rowStride, row, size_t(bytes));
                 row += count * band.rowStride;

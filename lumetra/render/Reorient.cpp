@@ -96,11 +96,20 @@ bool ReorientedMetric(PictureMetric& metric, int32_t flags)
     return true;
 }
 
+// The image's strips can be walked, and its metric claims no strips beyond its strip map (a
+// caller may set any metric), so a new image made from it stays as large as the source.
+bool CanWalk(const ImageRecord& image)
+{
+    return StripLayoutFits(image.metric) &&
+           int64_t(image.metric.stripCount) * image.metric.planes <= image.stripMapSize;
+}
+
 // Rotation turns 8 x 8 blocks of 1-bit pixels, so whole bands of eight rows must make a strip,
 // and a row must hold the width it claims (that many scratch rows are copied out).
-bool CanRotate(const PictureMetric& metric)
+bool CanRotate(const ImageRecord& image)
 {
-    return StripLayoutFits(metric) && metric.bitsPerPixel == 1 && metric.stripRows % 8 == 0 &&
+    const PictureMetric& metric = image.metric;
+    return CanWalk(image) && metric.bitsPerPixel == 1 && metric.stripRows % 8 == 0 &&
            metric.width <= metric.rowBytes * 8;
 }
 
@@ -233,7 +242,7 @@ private:
 int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
 {
     ImageRecord* record = FindImage(image);
-    if (!record || !StripLayoutFits(record->metric))
+    if (!record || !CanWalk(*record))
         return LIB_ERR_ARGUMENT;
     // Each strip is let go before the next is locked, so one free block carries the whole
     // mirror; without one the image is left as it was.
@@ -256,7 +265,7 @@ int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
 int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress, intptr_t user)
 {
     const ImageRecord* record = FindImage(image);
-    if (!record || !(flags & REORIENT_VER_MIRROR) || !StripLayoutFits(record->metric))
+    if (!record || !(flags & REORIENT_VER_MIRROR) || !CanWalk(*record))
         return LIB_ERR_ARGUMENT;
     const PictureMetric from = record->metric;
     PictureMetric to = from;
@@ -297,7 +306,7 @@ int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, Pr
 int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress, intptr_t user)
 {
     const ImageRecord* record = FindImage(image);
-    if (!record || !(flags & REORIENT_ROTATE) || !CanRotate(record->metric))
+    if (!record || !(flags & REORIENT_ROTATE) || !CanRotate(*record))
         return LIB_ERR_ARGUMENT;
     const PictureMetric from = record->metric;
     PictureMetric to = from;

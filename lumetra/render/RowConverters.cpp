@@ -160,22 +160,36 @@ int32_t MergeRow(RowWriter& out, RunReader& in, int32_t width, int32_t step, Seg
     return out.Finish();
 }
 
+// A segment of up to 32 pixels is read once: its kept pixels are all but the last.
 int32_t DropRow(RowWriter& out, RunReader& in, int32_t width, int32_t step, SegmentPattern pattern)
 {
     for (int32_t pos = 0; pos < width;) {
         int32_t n = step + pattern.Next();
         int32_t kept = std::min(n - 1, width - pos);
-        out.Copy(in, kept);
-        in.Skip(n - kept);
+        if (kept == n - 1 && n >= 2 && n <= 32) {
+            out.Put(in.Peek(n) >> 1, kept);
+            in.Skip(n);
+        } else {
+            out.Copy(in, kept);
+            in.Skip(n - kept);
+        }
         pos += n;
     }
     return out.Finish();
 }
 
+// Inside the row a segment's output is its copied pixels and the next one: the n pixels from
+// its start, of which n - 1 are consumed.
 int32_t DuplicateRow(RowWriter& out, RunReader& in, int32_t width, int32_t step, SegmentPattern pattern)
 {
     for (int32_t pos = 0; pos < width;) {
         int32_t copied = step + pattern.Next() - 1;
+        if (copied < width - pos && copied < 32) {
+            out.Put(in.Peek(copied + 1), copied + 1);
+            in.Skip(copied);
+            pos += copied;
+            continue;
+        }
         if (copied > width - pos) {
             out.Copy(in, width - pos);
             break;

@@ -1,5 +1,7 @@
-// 8 x 8 bit-block transposition and strip rotation. A block is handled as one 64-bit word,
-// row 0 in the most significant byte, so a transpose is three masked swaps.
+// Strip rotation by 8 x 8 bit blocks. A block is handled as one 64-bit word, row 0 in the most
+// significant byte and pixel 0 of a row in its most significant bit, so a transpose (output
+// row k, pixel i = input row i, pixel k) is three masked swaps, and the reversed transpose
+// (output row k, pixel i = input row 7 - i, pixel 7 - k) is a half turn followed by it.
 #include "StripRotation.h"
 
 namespace {
@@ -40,16 +42,6 @@ uint64_t HalfTurn(uint64_t x)
     return x;
 }
 
-}
-
-void Transpose8x8(uint8_t block[8])
-{
-    StoreBlock(Transpose(LoadBlock(block, 1)), block, 1);
-}
-
-void Transpose8x8Reversed(uint8_t block[8])
-{
-    StoreBlock(Transpose(HalfTurn(LoadBlock(block, 1))), block, 1);
 }
 
 void RotateStripClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)

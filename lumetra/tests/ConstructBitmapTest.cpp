@@ -2,6 +2,7 @@
 // pixel-by-pixel model, and LIBConstructBitmap's row selection, clip band, planes and
 // refusals, on pages written by netpbm and libtiff.
 #include <cstddef>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -168,9 +169,12 @@ std::vector<int> ScaleRowByPixels(const std::vector<int>& pixels, int32_t width,
 
 TEST(RowConverters, EveryMethodMatchesThePixelModel)
 {
-    const std::pair<int, int> ratios[] = {{1, 1},  {2, 1},  {3, 1},   {5, 2},      {9, 1},     {20, 1},
-                                          {7, 5},  {4, 3},  {5, 7},   {2, 3},      {1, 2},     {1, 3},
-                                          {2, 5},  {3, 7},  {100, 211}, {1728, 640}, {1728, 800}, {1, 127}};
+    // Reductions by 2 to 7, the fax ratios, enlargements, and steps at both ends of their ranges.
+    const std::pair<int, int> ratios[] = {{1, 1},   {2, 1},   {3, 1},     {4, 1},      {5, 1},      {6, 1},
+                                          {7, 1},   {5, 2},   {9, 1},     {20, 1},     {7, 5},      {4, 3},
+                                          {5, 7},   {2, 3},   {1, 2},     {1, 3},      {2, 5},      {3, 7},
+                                          {204, 98}, {98, 204}, {100, 211}, {1728, 640}, {1728, 800}, {1, 127},
+                                          {33, 32}, {32, 33}, {41, 40}, {40, 41}};
     for (auto [s, d] : ratios) {
         ScaleSolution scale;
         ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(s, d), &scale), 1);
@@ -402,13 +406,14 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
         const uint8_t* table;
     } refused[] = {{&one, &zeroWord, &bitmap, nullptr},  {&badMethod, &one, &bitmap, nullptr},
                    {&third, &one, &bitmap, nullptr},     {&one, &one, &twoPlanes, nullptr},
-                   {&one, &one, &noPlanes, nullptr},     {&twice, &one, &bitmap, nullptr}};
+                   {&one, &one, &noPlanes, nullptr}};
     for (const auto& r : refused)
         EXPECT_EQ(LIBConstructBitmap(handle, r.h, r.v, bits.data(), r.bitmap, &clip, &source, r.table),
                   LIB_ERR_ARGUMENT);
     EXPECT_EQ(LIBConstructBitmap(handle + 1, &one, &one, bits.data(), &bitmap, &clip, &source, nullptr),
               LIB_ERR_ARGUMENT);
-    // A source beyond the image is clipped to it; a band taller than the bitmap to bmHeight rows.
+    // A source beyond the image is clipped to it, a band taller than the bitmap to bmHeight
+    // rows, and a row longer than bmWidthBytes to them.
     LumetraRect beyond{-20, 45, 500, 9000};
     EXPECT_EQ(LIBConstructBitmap(handle, &one, &one, bits.data(), &bitmap, &clip, &beyond, nullptr), 0);
     LumetraRect tallBand{0, 40, 0, 1000};
@@ -419,6 +424,45 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
     LumetraRect all{-5, -5, 5000, 5000};
     EXPECT_EQ(LIBConstructBitmap(handle, &one, &twice, bits.data(), &bitmap, &allBand, &all, nullptr), 10);
     EXPECT_EQ(std::memcmp(bits.data() + 13 * 9, page.Row(4), 13), 0);
+    for (const ScaleSolution* wide : {&twice, &one}) {
+        LumetraBitmap narrow{0, 0, 10, 5, 1, 1, nullptr};
+        std::vector<uint8_t> narrowBits(size_t(10 * 5));
+        EXPECT_EQ(LIBConstructBitmap(handle, wide, &one, narrowBits.data(), &narrow, &allBand, &all, nullptr), 10);
+        std::vector<uint8_t> whole(25);
+        ConvertRow(whole.data(), page.Row(9), 0, 100, *wide, nullptr);
+        EXPECT_EQ(std::memcmp(narrowBits.data() + 5 * 9, whole.data(), 5), 0);
+    }
+}
+
+// Random rectangles, bands, bitmap sizes and scales: whatever is asked, nothing is written
+// outside the bmPlanes * bmHeight * bmWidthBytes bytes (the buffer has exactly that size, so
+// ASan sees any stray write), and no more than bmHeight rows are reported.
+TEST_F(ConstructBitmap, NoArgumentsLeadOutsideTheBuffers)
+{
+    int32_t handle = ImageOfPlanes({MakeTestPage(203, 150, 1), MakeTestPage(203, 150, 2)});
+    ASSERT_GT(handle, 0);
+    std::mt19937 random(7);
+    auto pick = [&random](int32_t low, int32_t high) { return low + int32_t(random() % uint32_t(high - low + 1)); };
+    int32_t trialsWithRows = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        ScaleSolution h{}, v{};
+        ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(pick(1, 12), pick(1, 12)), &h), 1);
+        ASSERT_EQ(LIBMapSolve(LUMETRA_RATIO(pick(1, 12), pick(1, 12)), &v), 1);
+        uint8_t table[256];
+        ConstructReductionTable(table, h.step, uint32_t(pick(0, 255)));
+        LumetraBitmap bitmap{0, 0, pick(0, 40), pick(1, 40), uint16_t(pick(1, 2)), 1, nullptr};
+        std::unique_ptr<uint8_t[]> bits(new uint8_t[size_t(bitmap.bmPlanes) * bitmap.bmHeight * bitmap.bmWidthBytes]);
+        LumetraRect clip{0, pick(-20, 200), 0, 0};
+        clip.bottom = clip.top + pick(-5, 100);
+        LumetraRect source{pick(-50, 220), pick(-50, 160), 0, 0};
+        source.right = source.left + pick(-10, 300);
+        source.bottom = source.top + pick(-10, 200);
+        int32_t rows = LIBConstructBitmap(handle, &h, &v, bits.get(), &bitmap, &clip, &source, table);
+        ASSERT_GE(rows, 0) << trial;
+        ASSERT_LE(rows, bitmap.bmHeight) << trial;
+        trialsWithRows += rows > 0;
+    }
+    EXPECT_GT(trialsWithRows, 100);  // the trials do reach the rows
 }
 
 }

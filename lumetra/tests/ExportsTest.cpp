@@ -88,9 +88,9 @@ TEST(SharedLibrary, UnloadDeletesSpillFile)
         if (leaveImageOpen) {
             ASSERT_EQ(create(&metric, 0), 1);
         }
-        EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u);
+        EXPECT_EQ(SpillFiles().size(), 1u);
         ASSERT_EQ(::dlclose(library), 0);
-        EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "image left open: " << leaveImageOpen;
+        EXPECT_TRUE(SpillFiles().empty()) << "image left open: " << leaveImageOpen;
     }
 }
 

@@ -1,6 +1,10 @@
 // Identification of files by their first bytes, by path and by descriptor.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,21 @@ TEST(FileIdentify, UnopenablePathGivesOpenError)
     EXPECT_EQ(LIBResolveFileType(PathRef(TempFolder() + "/no-folder/x.pcx")), LIB_ERR_OPEN);
 }
 
+// A FIFO, a folder or a device is no picture file: refused at once, never waited on.
+TEST(FileIdentify, WhatIsNotARegularFileGivesOpenError)
+{
+    const std::string fifo = TempPath("fifo.tif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto identified = std::async(std::launch::async, [&fifo] { return LIBResolveFileType(PathRef(fifo)); });
+    if (identified.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)); // release the waiting open
+        ADD_FAILURE() << "identifying a FIFO waited for a writer";
+    }
+    EXPECT_EQ(identified.get(), LIB_ERR_OPEN);
+    for (const std::string& path : {TempFolder(), std::string("/dev/null")})
+        EXPECT_EQ(LIBResolveFileType(PathRef(path)), LIB_ERR_OPEN) << path;
+}
+
 TEST(FileIdentify, FilesWrittenByIndependentToolsAreRecognised)
 {
     if (!HaveProgram("pnmtotiff") || !HaveProgram("tiffcp"))
@@ -158,6 +177,7 @@ TEST(FileLength, ReportsBytesOrZero)
     EXPECT_EQ(LIBGetFileLength(""), 0);
     EXPECT_EQ(LIBGetFileLength(nullptr), 0);
     EXPECT_EQ(LIBGetFileLength(TempPath("absent.bin").c_str()), 0);
+    EXPECT_EQ(LIBGetFileLength(TempFolder().c_str()), 0) << "a folder has no length";
 }
 
 }

@@ -178,21 +178,16 @@ TEST_F(HostileFiles, EndlessFillOrBadCodesGiveWhiteRows)
     }
 }
 
-// A PCX whose lines are shorter than its width needs: the part of each row that no line
-// covers is white, not a leftover of an earlier row.
-TEST_F(HostileFiles, PcxLinesShorterThanTheRowLeaveTheRestWhite)
+// A PCX whose lines are shorter than its width needs is broken: it is refused rather than
+// shown with rows that no line covers.
+TEST_F(HostileFiles, PcxLinesShorterThanTheRowAreRefused)
 {
     std::vector<uint8_t> pcx = ToolPcx(100);
     ASSERT_FALSE(pcx.empty());
+    EXPECT_GT(OpenAndRead(pcx), 0);
     pcx[66] = 1; // one byte per line for 100 pixels
     pcx[67] = 0;
-    BitImage rows;
-    ASSERT_GT(OpenAndRead(pcx, &rows), 0);
-    for (int32_t row = 0; row < rows.height; ++row) {
-        for (int32_t byte = 1; byte < rows.RowBytes(); ++byte) {
-            ASSERT_EQ(rows.Row(row)[byte], 0) << "row " << row << " byte " << byte;
-        }
-    }
+    EXPECT_EQ(OpenAndRead(pcx), LIB_ERR_PAGE);
 }
 
 } // namespace

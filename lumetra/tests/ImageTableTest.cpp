@@ -94,7 +94,7 @@ TEST_F(ImageTable, ImageWithoutStripsFailsAndKeepsNoSlotNorSpillFile)
     PictureMetric noPlanes = BlankMetric(1728, 200, 0);
     EXPECT_EQ(LIBCreateImage(&noPlanes, 0), LIB_ERR_MEMORY);
     EXPECT_EQ(OpenImageCount(), 0);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "a failed create left its spill file behind";
+    EXPECT_TRUE(SpillFiles().empty()) << "a failed create left its spill file behind";
     EXPECT_EQ(Create(), 1);
 }
 

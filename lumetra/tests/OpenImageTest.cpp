@@ -113,15 +113,15 @@ TEST_F(OpenImage, HandlesAreReusedAndSpillFileEndsWithLastImage)
     ASSERT_FALSE(tiff.empty());
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, IMG_NO_READAHEAD, nullptr, 0), 2);
-    EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u);
+    EXPECT_EQ(SpillFiles().size(), 1u);
     EXPECT_EQ(LIBCloseImage(1), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(FindImage(1)->flags, 0);
     LIBCloseImage(1);
     LIBCloseImage(2);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
+    EXPECT_TRUE(SpillFiles().empty());
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
-    EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u) << "reopening must create a new spill file";
+    EXPECT_EQ(SpillFiles().size(), 1u) << "reopening must create a new spill file";
 }
 
 TEST_F(OpenImage, DescriptorOpensTheSamePageAndStaysOpen)
@@ -154,7 +154,7 @@ TEST_F(OpenImage, FailedOpensLeaveNoImageNorSpillFile)
         EXPECT_EQ(LIBOpenImage(PathRef(path), 0, 0, nullptr, 0), code) << path;
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 1, 0, nullptr, 0), LIB_ERR_PAGE);
     EXPECT_EQ(OpenImageCount(), 0);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
+    EXPECT_TRUE(SpillFiles().empty());
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
 }
 

@@ -217,9 +217,11 @@ TEST_F(PictureMetricTest, PagesPastTheDirectoryChainAreRefused)
     const std::vector<uint8_t> single = Tiff(FaxTags({}), Data({204, 1, 98, 1}));
     EXPECT_EQ(MetricOf(single, 1), LIB_ERR_PAGE);
     EXPECT_EQ(MetricOf(Tiff(FaxTags({}), Data({204, 1, 98, 1}), 0x7FFFFFFF), 1), LIB_ERR_PAGE);
-    // A chain that loops back to its own directory never ends: a far page is refused at once.
-    EXPECT_EQ(MetricOf(Tiff(FaxTags({}), Data({204, 1, 98, 1}), 8), 2000000000), LIB_ERR_PAGE);
-    EXPECT_EQ(MetricOf(Tiff(FaxTags({}), Data({204, 1, 98, 1}), 8), 30), 0);
+    // A chain that loops back to its own directory ends there: it has one page.
+    const std::vector<uint8_t> looping = Tiff(FaxTags({}), Data({204, 1, 98, 1}), 8);
+    EXPECT_EQ(MetricOf(looping, 0), 0);
+    for (int32_t page : {1, 30, 2000000000})
+        EXPECT_EQ(MetricOf(looping, page), LIB_ERR_PAGE) << page;
 }
 
 std::vector<uint8_t> PcxHeader(uint16_t xMax, uint16_t yMax, uint16_t xDpi, uint16_t yDpi, uint8_t planes,

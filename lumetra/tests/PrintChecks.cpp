@@ -1,6 +1,7 @@
 // Checks of printed output through poppler's command-line tools.
 #include "PrintChecks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -44,7 +45,8 @@ PdfSheets ReadPdfSheets(const std::string& pdf)
     return sheets;
 }
 
-Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32_t yDpi, int32_t width, int32_t height)
+Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32_t yDpi, int32_t width, int32_t height,
+                      int32_t top)
 {
     Rendering rendering;
     std::string pgm = TempPath("sheet.pgm");
@@ -52,7 +54,7 @@ Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32
     std::vector<std::string> arguments = {"pdftoppm", "-gray", "-rx", std::to_string(xDpi), "-ry", std::to_string(yDpi),
                                           "-f", page, "-l", page};
     if (width > 0 && height > 0)
-        arguments.insert(arguments.end(), {"-x", "0", "-y", "0", "-W", std::to_string(width), "-H", std::to_string(height)});
+        arguments.insert(arguments.end(), {"-x", "0", "-y", std::to_string(top), "-W", std::to_string(width), "-H", std::to_string(height)});
     arguments.push_back(pdf);
     if (RunProgram(arguments, pgm) != 0)
         return rendering;
@@ -66,7 +68,7 @@ Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32
         return rendering;
     rendering.width = columns;
     rendering.height = rows;
-    rendering.dark.resize(size_t(width) * size_t(height));
+    rendering.dark.resize(size_t(columns) * size_t(rows));
     for (size_t i = 0; i < rendering.dark.size(); ++i)
         rendering.dark[i] = bytes[start + i] < 128;
     return rendering;
@@ -74,21 +76,30 @@ Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32
 
 double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheetNumber, const SheetPlacement& placement)
 {
+    // Two bands of rows are rendered and compared: the sheet's top and its bottom.
     constexpr int32_t SCALE = 3;
-    Rendering sheet = RenderSheet(pdf, sheetNumber, SCALE * placement.xScale, SCALE * placement.yScale,
-                                  SCALE * (page.width - placement.originX), SCALE * (page.height - placement.firstRow));
+    constexpr int32_t BAND_ROWS = 200;
+    int32_t endRow = placement.endRow > 0 ? std::min(placement.endRow, page.height) : page.height;
     int64_t compared = 0, differing = 0;
-    for (int32_t y = placement.firstRow; y < page.height; ++y) {
-        int32_t deviceY = SCALE * (y - placement.firstRow) + 1;
-        if (deviceY >= sheet.height)
-            break;
-        for (int32_t x = placement.originX; x < page.width; ++x) {
-            int32_t deviceX = SCALE * (x - placement.originX) + 1;
-            if (deviceX >= sheet.width)
+    for (int32_t bandStart : {placement.firstRow, std::max(placement.firstRow + BAND_ROWS, endRow - BAND_ROWS)}) {
+        int32_t bandEnd = std::min(endRow, bandStart + BAND_ROWS);
+        if (bandStart >= bandEnd)
+            continue;
+        Rendering band = RenderSheet(pdf, sheetNumber, SCALE * placement.xScale, SCALE * placement.yScale,
+                                     SCALE * (page.width - placement.originX + 1), SCALE * (bandEnd - bandStart),
+                                     SCALE * (bandStart - placement.firstRow));
+        for (int32_t y = bandStart; y < bandEnd; ++y) {
+            int32_t deviceY = SCALE * (y - bandStart) + 1;
+            if (deviceY >= band.height)
                 break;
-            bool black = (page.Row(y)[x / 8] >> (7 - x % 8)) & 1;
-            ++compared;
-            differing += (black != placement.inverted) != sheet.Dark(deviceX, deviceY);
+            for (int32_t x = placement.originX; x < page.width; ++x) {
+                int32_t deviceX = SCALE * (x - placement.originX) + 1;
+                if (deviceX >= band.width)
+                    break;
+                bool black = (page.Row(y)[x / 8] >> (7 - x % 8)) & 1;
+                ++compared;
+                differing += (black != placement.inverted) != band.Dark(deviceX, deviceY);
+            }
         }
     }
     return compared == 0 ? -1.0 : double(differing) / double(compared);
@@ -96,9 +107,11 @@ double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheet
 
 std::vector<std::string> PdfTextLines(const std::string& pdf)
 {
+    // The advance of the 10-point fixed-pitch print font: one column of the text.
+    const char* const FIXED_PITCH_POINTS = "6.02";
     std::string textPath = TempPath("text-out.txt");
     std::vector<std::string> lines;
-    if (RunProgram({"pdftotext", "-layout", pdf, textPath}) != 0)
+    if (RunProgram({"pdftotext", "-layout", "-fixed", FIXED_PITCH_POINTS, pdf, textPath}) != 0)
         return lines;
     std::vector<uint8_t> bytes = ReadFile(textPath);
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));

@@ -37,27 +37,30 @@ struct Rendering
     bool Dark(int32_t x, int32_t y) const { return dark[size_t(y) * size_t(width) + size_t(x)] != 0; }
 };
 // Renders sheet `sheet` (1 for the first) of a PDF file with pdftoppm at xDpi by yDpi; a
-// width and height above 0 crop the rendering to that many pixels from the top-left corner.
+// width and height above 0 crop the rendering to that many pixels from the left edge and
+// pixel row `top`.
 Rendering RenderSheet(const std::string& pdf, int32_t sheet, int32_t xDpi, int32_t yDpi, int32_t width = 0,
-                      int32_t height = 0);
+                      int32_t height = 0, int32_t top = 0);
 
 // Where a picture lies on its sheet: xScale picture pixels span an inch across and yScale
-// down, picture column originX is at the sheet's left edge and row firstRow at its top.
+// down, picture column originX is at the sheet's left edge and row firstRow at its top; rows
+// from endRow on (when above 0) belong to the next sheet.
 struct SheetPlacement
 {
     int32_t xScale;
     int32_t yScale;
     int32_t originX = 0;
     int32_t firstRow = 0;
+    int32_t endRow = 0;
     bool inverted = false;
 };
-// Renders a sheet at three times the picture's scale, so that every picture pixel is three by
-// three rendered pixels whose middle one stays inside it when the renderer rounds its edges
-// by a pixel, and returns the share of picture pixels on the sheet whose rendering
+// Renders bands of a sheet (its top and bottom) at three times the picture's scale, so
+// that every picture pixel is three by three rendered pixels whose middle one stays inside it
+// when the renderer rounds its edges by a pixel, and returns the share of picture pixels on the sheet whose rendering
 // differs from the picture; -1 when no pixel falls on the sheet or it cannot be rendered.
 double MismatchShare(const BitImage& page, const std::string& pdf, int32_t sheet, const SheetPlacement& placement);
 
-// Text lines of a PDF file as pdftotext -layout gives them, trailing spaces and empty last
+// Text lines of a PDF file as pdftotext -layout gives them for 10-point fixed-pitch text, trailing spaces and empty last
 // lines removed, sheets separated by a form feed in the line that starts the next sheet.
 std::vector<std::string> PdfTextLines(const std::string& pdf);
 

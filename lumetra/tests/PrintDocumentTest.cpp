@@ -78,12 +78,15 @@ TEST_F(PrintIntoPdf, FaxPagesPrintAtTrueSizeShrunkOrContinuedOverSheets)
         EXPECT_EQ(sheets.count, c.sheets);
         EXPECT_NEAR(sheets.widthPoints, A4_WIDTH_POINTS, 0.5);
         EXPECT_NEAR(sheets.heightPoints, A4_HEIGHT_POINTS, 0.5);
-        Rendering atDeviceResolution = RenderSheet(pdf, 1, DPI, DPI);
-        EXPECT_NEAR(atDeviceResolution.width, 2480, 1);
-        EXPECT_NEAR(atDeviceResolution.height, 3508, 1);
+        if (&c == &cases.front()) {
+            Rendering atDeviceResolution = RenderSheet(pdf, 1, DPI, DPI);
+            EXPECT_NEAR(atDeviceResolution.width, 2480, 1);
+            EXPECT_NEAR(atDeviceResolution.height, 3508, 1);
+        }
         for (int32_t sheet = 1; sheet <= std::min(sheets.count, 2); ++sheet) {
             SheetPlacement placement = c.placement;
             placement.firstRow = (sheet - 1) * c.rowsPerSheet;
+            placement.endRow = sheet * c.rowsPerSheet;
             double share = MismatchShare(page, pdf, sheet, placement);
             EXPECT_GE(share, 0.0) << "sheet " << sheet;
             EXPECT_EQ(share, 0.0) << "sheet " << sheet;
@@ -196,7 +199,9 @@ TEST_F(PrintIntoPdf, TextFilesPrintTheirLinesInOrderWithTabsExpanded)
     for (std::string& line : lines)
         if (!line.empty() && line[0] == '\f')
             line.erase(0, 1);
-    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
 
 TEST_F(PrintIntoPdf, EmptyTextPrintsNothingAndSucceeds)

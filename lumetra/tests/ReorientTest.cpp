@@ -44,21 +44,27 @@ BitImage Pamflip(const BitImage& page, const std::vector<std::string>& steps)
     return ReadPbm(input);
 }
 
-// The pixels of an open image inside its bounds.
-BitImage PixelsInBounds(int32_t handle)
+// The pixels of one plane of an open image inside its bounds.
+BitImage PixelsInBounds(int32_t handle, int32_t plane = 0)
 {
     PictureMetric metric;
     if (LIBGetImageMetric(handle, &metric) != 1)
         return {};
-    BitImage all = ReadImageRows(handle);
     BitImage inside;
     inside.width = metric.boundsRight - metric.boundsLeft;
     inside.height = metric.boundsBottom - metric.boundsTop;
     inside.bits.assign(size_t(inside.RowBytes()) * inside.height, 0);
-    for (int32_t y = 0; y < inside.height; ++y)
+    for (int32_t y = 0; y < inside.height; ++y) {
+        int32_t row = metric.boundsTop + y;
+        intptr_t address = LIBLockImageStrip(handle, row / metric.stripRows, plane);
+        if (address <= 0)
+            return {};
+        const auto* strip = reinterpret_cast<const uint8_t*>(address);
+        const uint8_t* bits = strip + size_t(row % metric.stripRows) * metric.rowBytes;
         for (int32_t x = 0; x < inside.width; ++x)
-            SetPixel(inside.bits.data() + size_t(y) * inside.RowBytes(), x,
-                     Pixel(all.Row(metric.boundsTop + y), metric.boundsLeft + x));
+            SetPixel(inside.bits.data() + size_t(y) * inside.RowBytes(), x, Pixel(bits, metric.boundsLeft + x));
+        LIBUnloadImageStrip(handle, row / metric.stripRows, plane);
+    }
     return inside;
 }
 
@@ -116,6 +122,24 @@ TEST_F(Reorient, EveryOrientationMatchesPamflipOnPagesOfEveryShape)
             ExpectSamePixels(PixelsInBounds(result), o.pamflip.empty() ? page : Pamflip(page, o.pamflip), what);
             CloseEveryImage();
         }
+    }
+}
+
+TEST_F(Reorient, EveryPlaneIsTurned)
+{
+    if (!HaveProgram("pamflip"))
+        GTEST_SKIP() << "netpbm missing";
+    BitImage first = MakeTestPage(300, 200, 1);
+    BitImage second = MakeTestPage(300, 200, 2);
+    for (const Orientation& o : ORIENTATIONS) {
+        int32_t handle = ImageOfPlanes({first, second});
+        ASSERT_GT(handle, 0);
+        int32_t result = LIBReOrientImage(handle, o.flags, nullptr, nullptr, 0);
+        ASSERT_GT(result, 0);
+        std::string what = "flags " + std::to_string(o.flags);
+        ExpectSamePixels(PixelsInBounds(result, 0), o.pamflip.empty() ? first : Pamflip(first, o.pamflip), what);
+        ExpectSamePixels(PixelsInBounds(result, 1), o.pamflip.empty() ? second : Pamflip(second, o.pamflip), what);
+        CloseEveryImage();
     }
 }
 
@@ -199,6 +223,13 @@ TEST_F(Reorient, BadHandlesAndFlagsAreRefused)
     ASSERT_GT(liar, 0);
     for (int32_t flags = 1; flags < 8; ++flags)
         EXPECT_EQ(LIBReOrientImage(liar, flags, nullptr, nullptr, 0), LIB_ERR_ARGUMENT) << flags;
+    // Nor one that claims more strips than the image has: no image of that size is made.
+    PictureMetric inflated = BlankMetric(64, 64);
+    inflated.stripCount = 400000000;
+    ASSERT_EQ(LIBSetImageMetric(handle, &inflated), 1);
+    for (int32_t flags = 1; flags < 8; ++flags)
+        EXPECT_EQ(LIBReOrientImage(handle, flags, nullptr, nullptr, 0), LIB_ERR_ARGUMENT) << flags;
+    EXPECT_EQ(OpenImageCount(), 2);
 }
 
 struct CallLog

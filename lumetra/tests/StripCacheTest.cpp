@@ -63,10 +63,10 @@ protected:
     // The byte at the end of a strip's home block in the spill file.
     static int SpillByte(int32_t handle, int32_t strip)
     {
-        std::vector<std::string> spill = TempFilesStartingWith("ZQ");
+        std::vector<std::string> spill = SpillFiles();
         if (spill.size() != 1)
             return -1;
-        std::vector<uint8_t> bytes = ReadFile(TempPath(spill[0]));
+        std::vector<uint8_t> bytes = ReadFile(spill[0]);
         size_t offset = size_t(FindImage(handle)->stripMap[strip]) * STRIP_BLOCK_SIZE + STRIP_BLOCK_SIZE - 1;
         return offset < bytes.size() ? bytes[offset] : -1;
     }
@@ -288,6 +288,21 @@ TEST_F(StripCache, GrowableImageGainsStripsByLocking)
     EXPECT_EQ(metric.stripCount, 4);
 }
 
+// Growth stops at MAX_GROWN_STRIPS: a far strip neither overflows nor takes gigabytes.
+TEST_F(StripCache, GrowthIsBounded)
+{
+    LIBSetCacheSize(64, 0, 0);
+    int32_t growable = CreateImage(4, IMG_GROWABLE);
+    for (int32_t strip : {INT32_MAX, 300000000, MAX_GROWN_STRIPS})
+        EXPECT_EQ(LIBLockImageStrip(growable, strip, 0), LIB_ERR_ARGUMENT) << strip;
+    PictureMetric metric = {};
+    LIBGetImageMetric(growable, &metric);
+    EXPECT_EQ(metric.stripCount, 4);
+    EXPECT_NE(Lock(growable, MAX_GROWN_STRIPS - 1), nullptr);
+    LIBGetImageMetric(growable, &metric);
+    EXPECT_EQ(metric.stripCount, MAX_GROWN_STRIPS);
+}
+
 TEST_F(StripCache, ClosingAnImageDiscardsItsCachedChanges)
 {
     LIBSetCacheSize(64, 0, 0);
@@ -396,35 +411,36 @@ TEST_F(StripCache, ArgumentsNeverReturnedAreRejected)
 TEST_F(StripCache, SpillFileLivesFromFirstImageToLastClose)
 {
     LIBSetCacheSize(64, 0, 0);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
+    EXPECT_TRUE(SpillFiles().empty());
     int32_t first = CreateImage(2);
     int32_t second = CreateImage(2);
-    std::vector<std::string> spill = TempFilesStartingWith("ZQ");
+    std::vector<std::string> spill = SpillFiles();
     ASSERT_EQ(spill.size(), 1u);
+    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "the name goes as soon as the file is open";
     LIBCloseImage(first);
-    EXPECT_EQ(TempFilesStartingWith("ZQ"), spill);
+    EXPECT_EQ(SpillFiles(), spill);
     LIBCloseImage(second);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "the last close must delete the spill file";
+    EXPECT_TRUE(SpillFiles().empty()) << "the last close must delete the spill file";
     EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 0);
     CreateImage(2);
-    EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u);
+    EXPECT_EQ(SpillFiles().size(), 1u);
 }
 
 TEST_F(StripCache, EnforcedPoolServesFirstImageAndEndsWithLastClose)
 {
     LIBSetCacheSize(64, 0, 0);
     EXPECT_EQ(LIBEnforceCacheAlloc(), 4);
-    EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u);
+    EXPECT_EQ(SpillFiles().size(), 1u);
     LIBSetCacheSize(128, 0, 0);
     int32_t image = CreateImage(2);
     EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 64) << "the enforced pool must be kept";
     LIBCloseImage(image);
-    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
+    EXPECT_TRUE(SpillFiles().empty());
     PictureMetric empty = BlankMetric(8, 8);
     empty.stripCount = 0;
     EXPECT_EQ(LIBEnforceCacheAlloc(), 8);
     EXPECT_EQ(LIBCreateImage(&empty, 0), LIB_ERR_MEMORY);
-    EXPECT_EQ(TempFilesStartingWith("ZQ").size(), 1u) << "a failed create must not end an enforced pool";
+    EXPECT_EQ(SpillFiles().size(), 1u) << "a failed create must not end an enforced pool";
     CreateImage(1);
 }
 

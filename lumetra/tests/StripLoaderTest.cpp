@@ -44,6 +44,29 @@ protected:
         return path;
     }
 
+    // The same page in several strips of `rowsPerStrip` rows, each strip's data of its own.
+    static std::string StripsTiff(const std::string& name, uint32_t compression, uint32_t height,
+                                  uint32_t rowsPerStrip, const std::vector<std::vector<uint8_t>>& strips)
+    {
+        const auto count = uint32_t(strips.size());
+        std::vector<uint8_t> data(8 * strips.size());
+        uint32_t at = 8 * count;
+        for (uint32_t i = 0; i < count; ++i) {
+            PutLe32(data, 4 * i, DATA_AT + at);
+            PutLe32(data, 4 * (count + i), uint32_t(strips[i].size()));
+            data.insert(data.end(), strips[i].begin(), strips[i].end());
+            at += uint32_t(strips[i].size());
+        }
+        const std::vector<Tag> tags = {{256, 3, 1, 16},          {257, 3, 1, height},
+                                       {258, 3, 1, 1},           {259, 3, 1, compression},
+                                       {262, 3, 1, 0},           {266, 3, 1, 2},
+                                       {273, 4, count, DATA_AT}, {278, 4, 1, rowsPerStrip},
+                                       {279, 4, count, DATA_AT + 4 * count}};
+        const std::string path = TempPath(name);
+        WriteFile(path, Tiff(tags, data));
+        return path;
+    }
+
     static std::vector<std::vector<uint8_t>> Rows(const std::string& path)
     {
         const int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
@@ -72,6 +95,49 @@ TEST_F(StripLoader, MhRowsAreByteAlignedAndABadRowWhitensTheRest)
     ASSERT_EQ(LIBGetPictureMetric(PathRef(path), 0, &metric), 0);
     EXPECT_EQ(metric.compression, CMP_MH);
     EXPECT_EQ(Rows(path), (std::vector<std::vector<uint8_t>>{ROW_BITS, WHITE, ROW_BITS, WHITE, WHITE}));
+}
+
+// Past the read buffer too: a bad MH row is never followed by rows decoded from wherever the
+// next buffer happens to start.
+TEST_F(StripLoader, BadMhRowWhitensTheRestOfAPageLargerThanTheReadBuffer)
+{
+    const std::vector<uint8_t> row = Pack(ROW + "0000000");
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 10; ++i) {
+        data.insert(data.end(), row.begin(), row.end());
+    }
+    data.push_back(0x00);
+    for (int i = 0; i < 6000; ++i) {
+        data.insert(data.end(), row.begin(), row.end());
+    }
+    std::vector<std::vector<uint8_t>> expected(6011, WHITE);
+    std::fill(expected.begin(), expected.begin() + 10, ROW_BITS);
+    EXPECT_EQ(Rows(CodedTiff("mh-long.tif", 2, 0, 6011, data)), expected);
+}
+
+struct StripCoding
+{
+    uint32_t compression;
+    std::string rtc;   // ends a strip's rows
+    std::string row;   // one coded row, with its EOL where the coding has one
+};
+
+// Strip k holds rows k * RowsPerStrip onwards: a short strip ends in white rows, rows beyond
+// RowsPerStrip and the RTC that ends a strip are dropped, and no strip moves another.
+TEST_F(StripLoader, TiffStripsStartAtTheirOwnRows)
+{
+    const std::string rtc = EOL + EOL + EOL + EOL + EOL + EOL;
+    const StripCoding codings[] = {{3, rtc, EOL + ROW}, {2, "", ROW + "0000000"}};
+    for (const StripCoding& coding : codings) {
+        const std::vector<std::vector<uint8_t>> strips = {
+            Pack(coding.row + coding.row + coding.rtc),
+            Pack(coding.row),
+            Pack(coding.row + coding.row + coding.row + coding.rtc),
+        };
+        EXPECT_EQ(Rows(StripsTiff("strips.tif", coding.compression, 6, 2, strips)),
+                  (std::vector<std::vector<uint8_t>>{ROW_BITS, ROW_BITS, ROW_BITS, WHITE, ROW_BITS, ROW_BITS}))
+            << "compression " << coding.compression;
+    }
 }
 
 TEST_F(StripLoader, EolRunEndsThePageAndItsRowIsWhite)

@@ -64,6 +64,19 @@ std::vector<std::string> TempFilesStartingWith(const std::string& prefix)
     return names;
 }
 
+std::vector<std::string> SpillFiles()
+{
+    const std::string spillPrefix = TempPath("ZQ");
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(spillPrefix, 0) == 0)
+            paths.push_back(entry.path().string());
+    }
+    return paths;
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

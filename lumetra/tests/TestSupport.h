@@ -16,6 +16,9 @@ const std::string& TempFolder();
 std::string TempPath(const std::string& name);
 // Names in TempFolder() that begin with `prefix`.
 std::vector<std::string> TempFilesStartingWith(const std::string& prefix);
+// The spill files this process holds open, as readable /proc/self/fd paths. The library
+// removes a spill file's name as soon as it is open, so these are the spill files that exist.
+std::vector<std::string> SpillFiles();
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);

@@ -55,14 +55,18 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
     return true;
 }
 
-// Replaces an earlier link of ours at `path`; never a regular file.
-bool MakeLink(const std::string& target, const std::string& path)
+// Makes the folder of `path` and replaces an earlier link of ours there; never a regular
+// file. Returns the reason of a failure, or "" on success.
+std::string MakeLink(const std::string& target, const std::string& path)
 {
     std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
+        return error.message();
     if (std::filesystem::is_symlink(path, error))
         std::filesystem::remove(path, error);
     std::filesystem::create_symlink(target, path, error);
-    return !error;
+    return error ? error.message() : std::string();
 }
 } // namespace
 
@@ -92,9 +96,11 @@ int main(int argc, char** argv)
         std::fputs("modem-emulator: no pseudo-terminal available\n", stderr);
         return 1;
     }
-    if (!arguments.link.empty() && !MakeLink(modem.DevicePath(), arguments.link)) {
-        std::fprintf(stderr, "modem-emulator: cannot create link %s\n", arguments.link.c_str());
-        return 1;
+    if (!arguments.link.empty()) {
+        if (const std::string reason = MakeLink(modem.DevicePath(), arguments.link); !reason.empty()) {
+            std::fprintf(stderr, "modem-emulator: cannot create link %s: %s\n", arguments.link.c_str(), reason.c_str());
+            return 1;
+        }
     }
     std::printf("%s\n", arguments.link.empty() ? modem.DevicePath().c_str() : arguments.link.c_str());
     std::fflush(stdout);

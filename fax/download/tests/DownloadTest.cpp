@@ -1,5 +1,6 @@
 // The whole download against the modem emulator on pseudo-terminals: the real serial port,
 // session, page reception, TIFF writer and fax log.
+#include "DataFolder.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "ModemEmulator.h"
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        PrepareDataFolderIn(program.Path());
+        PrepareDataFolderIn(program.Path(), program.File("fallback"));
         document.Session().SetReplyTimeout(300);
     }
 
@@ -199,14 +200,22 @@ TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
 INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Uneven" : "Whole"; });
 
-TEST_F(DownloadTest, DeleteFaxZeroKeepsTheCallsInTheModem)
+struct KeepCase {
+    const char* deleteFax;
+    bool warned;
+};
+
+class DeleteFaxOff : public DownloadTest, public testing::WithParamInterface<KeepCase> {};
+
+// "0", "false" and a value that is no switch at all keep the calls; only the last warns.
+TEST_P(DeleteFaxOff, KeepsTheCallsInTheModem)
 {
     std::vector<EmulatedCall> calls = SampleCalls();
     calls.resize(2);
     calls[0].pages.resize(1);
     ModemEmulator modem(calls);
     ASSERT_TRUE(modem.Start());
-    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice}, "0");
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice}, GetParam().deleteFax);
 
     Download();
 
@@ -215,6 +224,34 @@ TEST_F(DownloadTest, DeleteFaxZeroKeepsTheCallsInTheModem)
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
     EXPECT_EQ(modem.Commands().back(), "AT+PFAX=0");
     EXPECT_EQ(modem.StoredCallCount(), 2);
+    EXPECT_EQ(messages.find("DeleteFax") != std::string::npos, GetParam().warned) << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DeleteFaxOff,
+                         testing::Values(KeepCase {"0", false}, KeepCase {"false", false}, KeepCase {"maybe", true}),
+                         [](const testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.deleteFax); });
+
+// The log cannot take a record (here it is a folder; a full disk is alike): the fax file that
+// would have no record is removed, the user is told, and the modem keeps every call.
+TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
+{
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    std::filesystem::create_directory(faxLog().Path());
+    faxLog().SetLockWait(50);
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Incomplete);
+    EXPECT_EQ(document.StoredCount(), 0);
+    EXPECT_TRUE(rowsAdded.empty());
+    EXPECT_FALSE(DataFolderHoldsFaxFiles());
+    EXPECT_NE(messages.find("cannot take the fax"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+    faxLog().SetLockWait(CFaxLog::kDefaultLockWaitMs);
 }
 
 TEST_F(DownloadTest, ModemOnCom3OnlyIsFound)
@@ -268,6 +305,7 @@ struct ErrorCase {
     bool pageStatusError;
     size_t records;
     long deletes;
+    bool lastIncomplete; // the call cut short is recorded, marked incomplete
 };
 
 void PrintTo(const ErrorCase& errorCase, std::ostream* out)
@@ -294,6 +332,8 @@ TEST_P(DialogueError, EndsTheDownloadKeepingWhatArrivedAndTheCallsInTheModem)
     ASSERT_EQ(records.size(), GetParam().records);
     EXPECT_EQ(rowsAdded.size(), records.size());
     EXPECT_EQ(DecodeTiff(records[0].filePath).size(), static_cast<size_t>(records[0].pages));
+    EXPECT_EQ(records.back().reserved, GetParam().lastIncomplete ? kRecordIncomplete : 0);
+    EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
     const std::vector<std::string> commands = modem.Commands();
     EXPECT_EQ(CountOf(commands, "AT+PKILL"), GetParam().deletes);
     EXPECT_EQ(CountOf(commands, "AT+PFAX=0"), 0); // nothing reaches the modem after an ERROR
@@ -302,9 +342,9 @@ TEST_P(DialogueError, EndsTheDownloadKeepingWhatArrivedAndTheCallsInTheModem)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, DialogueError,
-    testing::Values(ErrorCase{"ERROR to selecting the second call", {"AT+PCALL=2"}, false, 1, 0},
-                    ErrorCase{"ERROR after the first page's data", {}, true, 1, 0},
-                    ErrorCase{"ERROR to deleting the stored calls", {"AT+PKILL"}, false, 3, 1}));
+    testing::Values(ErrorCase{"ERROR to selecting the second call", {"AT+PCALL=2"}, false, 1, 0, false},
+                    ErrorCase{"ERROR after the first page's data", {}, true, 1, 0, true},
+                    ErrorCase{"ERROR to deleting the stored calls", {"AT+PKILL"}, false, 3, 1, false}));
 
 TEST_F(DownloadTest, ModemSilentMidPageEndsTheDownloadWithinTheTimeLimitAndKeepsTheCalls)
 {

@@ -1,10 +1,15 @@
+#include "DataFolder.h"
 #include "FaxLog.h"
 #include "LogFixture.h"
+
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -156,10 +161,12 @@ TEST_F(FaxLogTest, ReplacedLogKeepsItsPermissions)
 TEST_F(FaxLogTest, LogHeldByAnotherOpenerRefusesEveryOperation)
 {
     const std::string before = WriteLog(folder, 2);
+    log.SetLockWait(50);
     const int holder = open(LogPath().c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     FaxRecord record = MakeRecord(9, "");
     EXPECT_EQ(log.GetCount(), 0);
+    EXPECT_EQ(log.Error(), EWOULDBLOCK);
     EXPECT_EQ(log.ReadRecord(0, &record), 0);
     EXPECT_EQ(log.WriteRecord(0, record), 0);
     EXPECT_EQ(log.AppendRecord(record), 0);
@@ -168,6 +175,94 @@ TEST_F(FaxLogTest, LogHeldByAnotherOpenerRefusesEveryOperation)
     EXPECT_EQ(ReadBytes(LogPath()), before);
     EXPECT_TRUE(Exists(Fax(0)));
     EXPECT_EQ(log.GetCount(), 2);
+}
+
+TEST_F(FaxLogTest, LogBusyForAMomentIsWaitedForNotReadAsEmpty)
+{
+    WriteLog(folder, 2);
+    const int holder = open(LogPath().c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::thread releaser([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(holder);
+    });
+    LogContents contents;
+    EXPECT_TRUE(log.ReadAll(contents));
+    releaser.join();
+    EXPECT_EQ(contents.records.size(), 2u);
+}
+
+struct UnreadableLog {
+    const char* name;
+    void (*make)(const std::string& logPath);
+    int error;
+};
+
+// The log as `fax list` may find it: each must be told apart from an empty log.
+TEST_F(FaxLogTest, ReadingAllFailsOnAFolderADanglingLinkOrAHeldLogAndAMissingLogIsEmpty)
+{
+    const UnreadableLog cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, EISDIR},
+        {"dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); }, ENOENT},
+        {"held", [](const std::string& path) { WriteBytes(path, ""); }, EWOULDBLOCK},
+    };
+    log.SetLockWait(50);
+    for (const UnreadableLog& c : cases) {
+        std::filesystem::remove_all(LogPath());
+        c.make(LogPath());
+        const int holder = open(LogPath().c_str(), O_RDONLY);
+        if (c.error == EWOULDBLOCK) {
+            ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        }
+        LogContents contents;
+        EXPECT_FALSE(log.ReadAll(contents)) << c.name;
+        EXPECT_EQ(log.Error(), c.error) << c.name;
+        if (holder >= 0)
+            close(holder);
+        EXPECT_FALSE(Exists(LogPath() + ".gone")) << "reading creates nothing";
+    }
+    std::filesystem::remove_all(LogPath());
+    LogContents contents;
+    EXPECT_TRUE(log.ReadAll(contents));
+    EXPECT_TRUE(contents.records.empty());
+    WriteBytes(LogPath(), RecordBytes(MakeRecord(0, "")) + "xyz");
+    EXPECT_TRUE(log.ReadAll(contents));
+    EXPECT_EQ(contents.records.size(), 1u);
+    EXPECT_EQ(contents.strayBytes, 3);
+}
+
+// A record names a file outside the log's folder, directly or through a link in the folder:
+// the record goes, the file stays.
+TEST_F(FaxLogTest, DeletionRemovesNoFileOutsideTheLogsFolder)
+{
+    TempFolder elsewhere;
+    const std::string victim = elsewhere.File("victim.txt");
+    WriteBytes(victim, "keep me");
+    std::filesystem::create_symlink(victim, folder.File("link.tif"));
+    WriteBytes(LogPath(), RecordBytes(MakeRecord(0, victim)) + RecordBytes(MakeRecord(1, folder.File("link.tif")))
+                   + RecordBytes(MakeRecord(2, folder.File("../" + std::filesystem::path(elsewhere.Path()).filename().string() + "/victim.txt"))));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(log.DeleteRecord(0), 1);
+    EXPECT_EQ(log.GetCount(), 0);
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+}
+
+TEST_F(FaxLogTest, DeletedFaxGoesToTheDesktopsTrashWhenThereIsOne)
+{
+    TempFolder dataHome;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome.Path()));
+    std::filesystem::create_directories(dataHome.File("Trash/files"));
+    std::filesystem::create_directories(dataHome.File("Trash/info"));
+    WriteLog(folder, 2);
+    ASSERT_EQ(log.DeleteRecord(1), 1);
+    EXPECT_FALSE(Exists(Fax(1)));
+    EXPECT_EQ(ReadBytes(dataHome.File("Trash/files/fax 1.tif")), "II*");
+    EXPECT_TRUE(Exists(dataHome.File("Trash/info/fax 1.tif.trashinfo")));
+    if (saved.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
 
 // A file size limit makes writing the new log fail the way a full disk would.
@@ -217,12 +312,32 @@ TEST_F(FaxLogTest, DeletionKilledAtAnyMomentLeavesAWholeLog)
 TEST(DataFolderTest, IsTheFolderDataBesideTheProgramAndHoldsTheLog)
 {
     TempFolder program;
-    PrepareDataFolderIn(program.Path());
+    TempFolder fallback;
+    EXPECT_EQ(PrepareDataFolderIn(program.Path(), fallback.File("data")), "");
     EXPECT_EQ(dataFolder, program.Path() + "/data/");
     EXPECT_EQ(faxLog().Path(), program.Path() + "/data/kelfax.dat");
     EXPECT_TRUE(std::filesystem::is_directory(program.Path() + "/data"));
-    PrepareDataFolderIn(program.Path() + "/");
+    EXPECT_EQ(PrepareDataFolderIn(program.Path() + "/", fallback.File("data")), "");
     EXPECT_EQ(dataFolder, program.Path() + "/data/") << "an existing folder is used as it is";
+}
+
+// "data" cannot be made beside the program (here a file has the name, as good as a read-only
+// folder for the superuser too): the fallback is made and used; without it, both are named.
+TEST(DataFolderTest, FallsBackWhenTheProgramFolderCannotHoldItAndNamesBothWhenNeitherCan)
+{
+    TempFolder program;
+    TempFolder fallback;
+    WriteBytes(program.File("data"), "");
+    EXPECT_EQ(PrepareDataFolderIn(program.Path(), fallback.File("Halvane/Pelorin/data")), "");
+    EXPECT_EQ(dataFolder, fallback.File("Halvane/Pelorin/data/"));
+    EXPECT_EQ(faxLog().Path(), fallback.File("Halvane/Pelorin/data/kelfax.dat"));
+
+    WriteBytes(fallback.File("Halvane/Pelorin/data/kelfax.dat"), "");
+    const std::string message = PrepareDataFolderIn(program.Path(), fallback.File("Halvane/Pelorin/data/kelfax.dat/data"));
+    EXPECT_NE(message.find(program.File("data")), std::string::npos) << message;
+    EXPECT_NE(message.find(fallback.File("Halvane/Pelorin/data/kelfax.dat/data")), std::string::npos) << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+    EXPECT_EQ(dataFolder, "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FaxDoc.h"
 #include "LogFixture.h"
+#include "ModalAnswerer.h"
 #include "Pagora.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +60,12 @@ protected:
         for (std::string line; std::getline(lines, line);)
             arguments.push_back(line);
         return arguments;
+    }
+
+    void SelectRow(int row)
+    {
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     int SelectedRow() const
@@ -262,15 +270,135 @@ TEST_F(PagoraTest, ReleasingDeleteWithOrWithoutShiftDeletesTheSelectedRow)
     EXPECT_EQ(view->topLevelItemCount(), 1);
 }
 
-TEST_F(PagoraTest, DeleteThatCannotReachTheLogKeepsTheRow)
+TEST_F(PagoraTest, DeleteThatCannotReachTheLogKeepsTheRowAndSaysWhy)
 {
     Open(2);
+    log.SetLockWait(50);
     const int holder = open(folder.File("kelfax.dat").c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    ModalAnswerer answerer;
     view->OnDelete();
     close(holder);
     EXPECT_EQ(view->topLevelItemCount(), 2);
     EXPECT_EQ(ReadBytes(folder.File("kelfax.dat")), logBytes);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_NE(answerer.messages[0].find("held by another program"), std::string::npos) << answerer.messages[0];
+}
+
+// Runs `change` on the log in a child process, as `fax receive` from cron or a second program
+// would, and waits for it.
+template <typename Change>
+void InAnotherProcess(const std::string& logPath, Change change)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFaxLog other;
+        other.SetPath(logPath);
+        _exit(change(other) == 1 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+}
+
+TEST_F(PagoraTest, ListCatchesUpWithAnAppendKeepingTheSelectionOnTheSameFax)
+{
+    Open(2);
+    SelectRow(1);
+    InAnotherProcess(log.Path(), [this](CFaxLog& other) { return other.AppendRecord(MakeRecord(2, Fax(2))); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 3; }, 5000));
+    EXPECT_EQ(view->topLevelItem(2)->text(1), "+49 30 1002");
+    EXPECT_EQ(SelectedRow(), 1);
+    // A record removed before the selected one moves the selection along with its fax.
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 2; }, 5000));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(view->topLevelItem(0)->text(1), "+49 30 1001");
+}
+
+// The log changes behind the list's back and a command comes before the list caught up: the
+// command must not act on the record that now has the row's number.
+TEST_F(PagoraTest, CommandsOnARowWhoseRecordMovedTouchNoOtherFax)
+{
+    InstallViewer();
+    Open(3);
+    WriteBytes(Fax(3), "II*");
+    SelectRow(1);
+    InAnotherProcess(log.Path(), [this](CFaxLog& other) { return other.AppendRecord(MakeRecord(3, Fax(3))); });
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+
+    view->OnDelete();
+    EXPECT_TRUE(std::filesystem::exists(Fax(2))) << "the fax that took row 1 in the log stays";
+    EXPECT_TRUE(std::filesystem::exists(Fax(1)));
+    ASSERT_EQ(log.GetCount(), 3);
+    ASSERT_EQ(view->topLevelItemCount(), 3) << "the list caught up with the log";
+    EXPECT_EQ(SelectedRow(), 0) << "still on the fax the user chose";
+
+    SelectRow(1);
+    std::filesystem::remove(ArgsFile());
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+    view->OnView();
+    EXPECT_EQ(Stored(1).unread, 1) << "the fax that took row 1 in the log was not marked";
+    EXPECT_EQ(access(ArgsFile().c_str(), F_OK), -1) << "no viewer started";
+    EXPECT_EQ(SelectedRow(), 0);
+    view->OnView();
+    EXPECT_EQ(ViewerArguments(), std::vector<std::string> {Fax(2)});
+    EXPECT_EQ(Stored(0).unread, 0);
+
+    view->OnDelete();
+    EXPECT_FALSE(std::filesystem::exists(Fax(2)));
+    EXPECT_TRUE(std::filesystem::exists(Fax(3)));
+    ASSERT_EQ(log.GetCount(), 1);
+    EXPECT_EQ(std::string(RecordText(Stored(0).faxNumber)), "+49 30 1003");
+}
+
+TEST_F(PagoraTest, ViewOfACallWithoutPagesOrFileSaysSoAndKeepsTheUnreadMark)
+{
+    InstallViewer();
+    Open(0);
+    FaxRecord noPages = MakeRecord(0, "");
+    noPages.pages = 0;
+    ASSERT_EQ(log.AppendRecord(noPages), 1);
+    ASSERT_EQ(log.AppendRecord(MakeRecord(1, folder.File("gone.tif"))), 1);
+    view->ReloadLog();
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+    ModalAnswerer answerer;
+    for (int row = 0; row < 2; ++row) {
+        SelectRow(row);
+        view->OnView();
+        EXPECT_EQ(Stored(row).unread, 1);
+        EXPECT_EQ(Unread(row), 1);
+    }
+    ASSERT_EQ(answerer.messages.size(), 2u);
+    EXPECT_EQ(answerer.messages[0], "This call has no pages to show.");
+    EXPECT_NE(answerer.messages[1].find(folder.File("gone.tif")), std::string::npos) << answerer.messages[1];
+    EXPECT_EQ(access(ArgsFile().c_str(), F_OK), -1) << "no viewer started";
+}
+
+TEST_F(PagoraTest, ViewWithoutTheViewerProgramSaysSoAndKeepsTheUnreadMark)
+{
+    if (!FindViewer().isEmpty())
+        GTEST_SKIP() << "a viewer is installed beside the tests or on PATH";
+    Open(1);
+    ModalAnswerer answerer;
+    view->OnView();
+    EXPECT_EQ(Stored(0).unread, 1);
+    EXPECT_EQ(Unread(0), 1);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_NE(answerer.messages[0].find("pagora"), std::string::npos) << answerer.messages[0];
+}
+
+TEST_F(PagoraTest, ReadRowsUseThePalettesTextColour)
+{
+    Open(2, {0, 0});
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, QColor(0, 230, 0));
+    view->setPalette(dark);
+    const QImage image = view->viewport()->grab().toImage();
+    const auto isText = [](const QColor& colour) { return colour.green() > 150 && colour.red() < 80; };
+    EXPECT_GT(CountPixels(image, 1, isText), 20);
 }
 
 TEST_F(PagoraTest, AddedRowComesLastUnselectedAndRed)

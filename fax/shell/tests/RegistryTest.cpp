@@ -47,6 +47,35 @@ TEST_F(RegistryTest, DeleteFaxReadsOnlyIntegersThatFit32BitsElseTheDefault)
     }
 }
 
+struct SwitchCase {
+    std::optional<QString> stored;
+    int status;
+    bool on;
+};
+
+// The words people write in an INI file count; anything else is unreadable, never "on".
+TEST_F(RegistryTest, SwitchReadsNumbersAndTheWordsOfIniFiles)
+{
+    const SwitchCase cases[] = {
+        {std::nullopt, REGISTRY_MISSING, true}, {"0", REGISTRY_OK, false},   {"1", REGISTRY_OK, true},
+        {"false", REGISTRY_OK, false},          {"TRUE", REGISTRY_OK, true}, {"No", REGISTRY_OK, false},
+        {"yes", REGISTRY_OK, true},             {" off ", REGISTRY_OK, false}, {"on", REGISTRY_OK, true},
+        {"0x0", REGISTRY_OK, false},            {"maybe", REGISTRY_UNREADABLE, true}, {"", REGISTRY_UNREADABLE, true},
+        {"123456789012345678901234567890", REGISTRY_UNREADABLE, true},
+    };
+    for (const SwitchCase& c : cases) {
+        {
+            auto settings = OpenSettings();
+            settings->clear();
+            if (c.stored)
+                settings->setValue("DeleteFax", *c.stored);
+        }
+        bool on = true;
+        EXPECT_EQ(ReadRegistrySwitch("", "DeleteFax", on), c.status) << c.stored.value_or("(absent)").toStdString();
+        EXPECT_EQ(on, c.on) << c.stored.value_or("(absent)").toStdString();
+    }
+}
+
 TEST_F(RegistryTest, ValueLongerThanTheBufferIsRefusedAndLeavesItEmpty)
 {
     OpenSettings()->setValue("Setup/DefaultPassword", "12345");

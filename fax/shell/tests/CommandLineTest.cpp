@@ -1,0 +1,112 @@
+// The program's command line as a user meets it on a fresh machine: a copy of `fax` in a
+// private folder, run without a display, with private settings and data folders.
+#include "LogFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct FaxRun {
+    int exitCode = -1;
+    std::string output;
+    std::string messages;
+};
+
+class CommandLineTest : public testing::Test {
+protected:
+    CommandLineTest() { std::filesystem::copy_file(FAX_PROGRAM, Program()); }
+
+    std::string Program() const { return program.File("fax"); }
+    std::string FallbackData() const { return home.File("share/Halvane/Pelorin/data"); }
+
+    FaxRun RunFax(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.File("config")));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(Program()), arguments);
+        FaxRun run;
+        if (!process.waitForFinished(20000))
+            return run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.output = process.readAllStandardOutput().toStdString();
+        run.messages = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    TempFolder program;
+    TempFolder home;
+    std::string dataHome = home.File("share");
+};
+
+struct ArgumentCase {
+    QStringList arguments;
+    int exitCode;
+    const char* message;
+};
+
+TEST_F(CommandLineTest, WithoutADisplayUnknownOptionsAreRefusedAndTheWindowSaysWhatWorks)
+{
+    const ArgumentCase cases[] = {
+        {{"-v"}, 2, "unknown command '-v'"},
+        {{"--bogus"}, 2, "unknown command '--bogus'"},
+        {{""}, 2, "unknown command ''"},
+        {{"list", "extra"}, 2, "unknown command 'extra'"},
+        {{}, 1, "'fax list'"},
+    };
+    for (const ArgumentCase& c : cases) {
+        const FaxRun run = RunFax(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message << run.messages;
+        EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
+    }
+    EXPECT_NE(RunFax({}).messages.find("needs a display"), std::string::npos);
+}
+
+// "data" cannot be made beside the program: the faxes live in the XDG data folder; when that
+// cannot be made either, both folders are named and the command fails.
+TEST_F(CommandLineTest, ListUsesTheXdgDataFolderAndFailsWhenNoFolderCanBeUsed)
+{
+    WriteBytes(program.File("data"), "");
+    std::filesystem::create_directories(FallbackData());
+    WriteBytes(FallbackData() + "/kelfax.dat", RecordBytes(MakeRecord(0, FallbackData() + "/a.tif")));
+    FaxRun run = RunFax({"list"});
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.output, "01/05/1999  07:04\t+49 30 1000\tOK\t1\t03'07\"\tunread\n");
+
+    dataHome = program.File("data/share");
+    for (const QStringList& command : {QStringList {"list"}, QStringList {"receive"}}) {
+        run = RunFax(command);
+        EXPECT_EQ(run.exitCode, 1) << command.join(' ').toStdString();
+        EXPECT_NE(run.messages.find(program.File("data") + ":"), std::string::npos) << run.messages;
+        EXPECT_NE(run.messages.find(program.File("data/share/Halvane/Pelorin/data") + ":"), std::string::npos)
+            << run.messages;
+    }
+}
+
+TEST_F(CommandLineTest, ListOfAnUnusableLogFailsAndEscapeSequencesNeverReachTheTerminal)
+{
+    std::filesystem::create_directories(program.File("data/kelfax.dat"));
+    FaxRun run = RunFax({"list"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.messages.find("Is a directory"), std::string::npos) << run.messages;
+
+    std::filesystem::remove(program.File("data/kelfax.dat"));
+    FaxRecord hostile = MakeRecord(0, "");
+    SetRecordText(hostile.faxNumber, "\x1b]2;owned\x07\x1b[8m");
+    WriteBytes(program.File("data/kelfax.dat"), RecordBytes(hostile));
+    run = RunFax({"list"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
+}
+
+} // namespace
