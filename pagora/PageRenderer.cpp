@@ -133,7 +133,9 @@ int32_t PageRenderer::ConstructBand(const QRect& area, int& firstColumn)
     source.top = int32_t(std::max<int64_t>(metric.boundsTop, top));
     source.bottom = int32_t(std::min<int64_t>(metric.boundsBottom, DivideUp(int64_t(clip.bottom) * sourceUnitsY, screenUnitsY) + 1));
 
-    const int64_t producedColumns = DivideUp(int64_t(source.right - source.left) * screenUnitsX, sourceUnitsX) + 16;
+    // Room for the row the converter writes: a partial pattern period may run a little past
+    // the average length.
+    const int64_t producedColumns = DivideUp(int64_t(source.right - source.left) * screenUnitsX, sourceUnitsX) + screenUnitsX + 16;
     const QSize bandSize(int(producedColumns), area.height());
     if (band.width() < bandSize.width() || band.height() < bandSize.height()) {
         band = QImage(bandSize, QImage::Format_Mono);

@@ -1,7 +1,9 @@
 // The viewer's window on real fax, PCX and DCX files: what it paints is the library's rows
 // at the scale on show, through band and scroll boundaries, after paging, zooming and turning.
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -194,8 +196,18 @@ TEST_F(PagoraViewer, PcxAndDcxPagesPaintNetpbmsPixels)
     ScrollTo(150, 100);
     ExpectPainted([&](int x, int y) { return single.At(x, y); });
 
+    // The DCX arrives by drag and drop.
     const std::vector<Bilevel> pages = {MakePage(640, 480, 2), MakePage(1728, 1100, 3)};
-    Open(WriteDcx("pages.dcx", pages));
+    const QString dcx = WriteDcx("pages.dcx", pages);
+    ASSERT_FALSE(dcx.isEmpty());
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(dcx)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(window->windowTitle(), "pages.dcx - Pagora");
     EXPECT_EQ(window->StatusTexts()[0], "Page 1 of 2");
     window->View()->SetZoom(1.0);
     ExpectPainted([&](int x, int y) { return pages[0].At(x, y); });
