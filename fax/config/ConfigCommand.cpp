@@ -63,13 +63,16 @@ int InputLimit(const NamedSetting& setting)
     return 0;
 }
 
-// What the user could not have typed into the dialog: a check box other than 0 or 1, or more
-// characters than the edit takes. Numbers are left to the dialogs' own checks.
+// What the user could not have typed into the dialog: a check box other than 0 or 1, a
+// character that cannot go to the modem, or more characters than the edit takes. Numbers are
+// left to the dialogs' own checks.
 std::string RefusedValue(const NamedSetting& setting, const std::string& value)
 {
     const std::string name = setting.name;
     if (setting.isFlag && value != "0" && value != "1")
         return name + " must be 0 or 1.";
+    if (!IsModemText(value))
+        return name + ": " + LoadResString(IDS_UNPRINTABLE_VALUE);
     const int limit = InputLimit(setting);
     if (setting.text != nullptr && static_cast<int>(value.size()) > limit)
         return name + " is too long (at most " + std::to_string(limit) + ").";
@@ -81,7 +84,7 @@ bool ReadArguments(const QStringList& arguments, std::map<std::string, std::stri
                    std::set<int>& namedDialogs, std::string& error)
 {
     for (const QString& argument : arguments) {
-        const std::string text = argument.toLatin1().toStdString();
+        const std::string text = argument.toUtf8().toStdString();
         const std::size_t equals = text.find('=');
         const NamedSetting* setting = equals == std::string::npos ? nullptr : FindSetting(text.substr(0, equals));
         if (setting == nullptr) {

@@ -7,7 +7,9 @@
 
 std::string FieldText(const QWidget& dialog, int id)
 {
-    return DialogItem<QLineEdit>(dialog, id)->text().toLatin1().toStdString();
+    // UTF-8, so a character beyond ASCII stays recognisable to the checks instead of
+    // becoming "?".
+    return DialogItem<QLineEdit>(dialog, id)->text().toUtf8().toStdString();
 }
 
 void SetFieldText(QWidget& dialog, int id, const std::string& text)

@@ -18,7 +18,7 @@ Widget* DialogItem(const QWidget& dialog, int id)
     return dialog.findChild<Widget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-// The text of edit `id` as the single-byte string the modem receives.
+// The text of edit `id` as the string the modem receives (UTF-8; the checks let only ASCII pass).
 std::string FieldText(const QWidget& dialog, int id);
 void SetFieldText(QWidget& dialog, int id, const std::string& text);
 bool IsChecked(const QWidget& dialog, int id);

@@ -6,31 +6,54 @@
 #include "SetupStrings.h"
 #include "StringTable.h"
 
-#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
 constexpr int SETUP_BAUD = 19200;
+// A reply is over when nothing more arrives for this long, and may take at most kReplyLimitMs
+// however much the modem keeps sending.
+constexpr int kQuietMs = 200;
+constexpr int kReplyLimitMs = 10000;
+constexpr int kPollMs = 5;
+
+// Reads the reply into `reply` until it ends; the index of its final result code, or
+// ReplyScanner::kUnfinished when the modem went quiet or the time limit passed first.
+int ReadReply(CComPort& port, ReplyScanner& reply, int readSize)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(kReplyLimitMs);
+    Clock::time_point quietLimit = Clock::now() + std::chrono::milliseconds(kQuietMs);
+    std::vector<char> buffer(readSize);
+    while (Clock::now() < limit) {
+        const int count = port.Read(buffer.data(), readSize);
+        if (count == 0) {
+            if (Clock::now() >= quietLimit)
+                break;
+            Pause(kPollMs);
+            continue;
+        }
+        const int final = reply.Take(std::string_view(buffer.data(), count));
+        if (final != ReplyScanner::kUnfinished)
+            return final;
+        quietLimit = Clock::now() + std::chrono::milliseconds(kQuietMs);
+    }
+    return ReplyScanner::kUnfinished;
+}
 
 void SendCommand(CComPort& port, const std::string& command)
 {
     port.Write(command.data(), static_cast<int>(command.size()));
 }
 
-// The modem must start its answer within 500 ms; any token but "OK" is skipped, and a read
-// that brings nothing ends the wait unsuccessfully.
+// The modem must start its answer within 500 ms; any line but "OK" is skipped, and a reply
+// that ends otherwise (a quiet line, "ERROR") is unsuccessful.
 bool WaitForOk(CComPort& port)
 {
     Pause(500);
-    char buffer[80];
-    while (true) {
-        const int count = port.Read(buffer, sizeof buffer);
-        if (count == 0)
-            return false;
-        const auto tokens = SplitReply(std::string_view(buffer, count));
-        if (std::any_of(tokens.begin(), tokens.end(), [](const std::string& token) { return IsFinal(token, "OK"); }))
-            return true;
-    }
+    ReplyScanner reply({"OK", "ERROR"});
+    return ReadReply(port, reply, 80) == 0;
 }
 
 bool StoreSlot(CComPort& port, int slot, const std::string& text)
@@ -49,24 +72,25 @@ bool OpenFirstAnsweringPort(CComPort& port)
 
 } // namespace
 
-int DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort)
+Detection DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort)
 {
-    const int found = ScanForModem(port, onTryPort);
-    if (found > 0)
-        ReadBack(port, settings);
-    return found;
+    Detection detection;
+    detection.port = ScanForModem(port, onTryPort);
+    if (detection.port > 0)
+        detection.listingWhole = ReadBack(port, settings);
+    return detection;
 }
 
-void ReadBack(CComPort& port, ModemSettings& settings)
+bool ReadBack(CComPort& port, ModemSettings& settings)
 {
     SendCommand(port, "AT&V\r");
     Pause(1000);
     ListedSlots slots;
-    char buffer[1024];
-    for (int count; (count = port.Read(buffer, sizeof buffer)) > 0;)
-        ScanListingRead(std::string_view(buffer, count), slots);
+    ReplyScanner listing({"OK"}, [&slots](std::string_view line) { TakeListingLine(line, slots); });
+    slots.ended = ReadReply(port, listing, 1024) == 0;
     port.Close();
     ApplyListedSlots(slots, settings);
+    return slots.Whole();
 }
 
 SetupResult SendSetup(CComPort& port, const std::string& forwarding, const std::string& pager,

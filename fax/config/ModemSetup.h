@@ -8,12 +8,18 @@
 #include <functional>
 #include <string>
 
+struct Detection {
+    int port = -1;             // 1 to 4; -1 when no modem answered
+    bool listingWhole = false; // the AT&V listing was read to its end and named all three slots
+};
+
 // Finds the modem (ScanForModem) and reads its configuration back into `settings`, closing the
-// port. Returns the port number, or -1 when no modem answered (settings untouched).
-int DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort);
+// port. Without a modem the settings are untouched.
+Detection DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort);
 
 // Sends AT&V on the open `port`, takes the listed strings into `settings` and closes the port.
-void ReadBack(CComPort& port, ModemSettings& settings);
+// False when the listing was not read whole: what it lacked kept its earlier values.
+bool ReadBack(CComPort& port, ModemSettings& settings);
 
 enum class SetupResult { Stored, Refused, NoModem };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
 
 namespace {
 
@@ -42,7 +43,47 @@ bool HasComma(const std::string& text)
     return text.find(',') != std::string::npos;
 }
 
+// Where dialog 101 puts the focus for a setting: its own field, or the button of the dialog
+// that edits it.
+int FocusFor(const std::string& setting)
+{
+    static const std::map<std::string, int> focus = {
+        {"rings", IDC_RINGS},
+        {"tollSaver", IDC_TOLL_SAVER},
+        {"remoteRetrieval", IDC_REMOTE_RETRIEVAL},
+        {"password", IDC_PASSWORD},
+        {"voiceNotify", IDC_VOICE_NOTIFY},
+        {"pagerNumber", IDC_PAGER_NUMBER},
+        {"pagerDisplay", IDC_PAGER_DISPLAY},
+        {"startAfter", IDC_START_AFTER},
+        {"localFaxNumber", IDC_FAX_FORWARDING},
+        {"faxForwarding", IDC_FAX_FORWARDING},
+        {"targetFaxNumber", IDC_FAX_FORWARDING},
+    };
+    const auto found = focus.find(setting);
+    return found != focus.end() ? found->second : IDC_ADVANCED;
+}
+
+// The texts of the stored strings that no check of dialog 101 looks at.
+CheckResult CheckStoredTexts(const ModemSettings& settings)
+{
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"pagerPrefix", &settings.pagerPrefix},       {"pagerSuffix", &settings.pagerSuffix},
+        {"pagerDelimiter", &settings.pagerDelimiter}, {"localFaxNumber", &settings.localFaxNumber},
+        {"targetFaxNumber", &settings.targetFaxNumber},
+    };
+    for (const auto& [name, text] : texts)
+        if (!IsModemText(*text))
+            return CheckFailure{IDS_UNPRINTABLE_VALUE, FocusFor(name)};
+    return std::nullopt;
+}
+
 } // namespace
+
+bool IsModemText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+}
 
 bool ReadFieldNumber(const std::string& text, int& value)
 {
@@ -74,11 +115,19 @@ CheckResult AcceptSetupFields(const SetupFields& fields, ModemSettings& settings
         return CheckFailure{IDS_PAGER_ILLEGAL_CHARS, IDC_PAGER_DISPLAY};
     if (ComposePagerString(number, display, settings).size() > MAX_STORED_STRING)
         return CheckFailure{IDS_SETUP_STRING_TOO_LONG, IDC_PAGER_DISPLAY};
-    settings.tollSaver = fields.tollSaver;
-    settings.remoteRetrieval = fields.remoteRetrieval;
-    settings.voiceNotify = fields.voiceNotify;
-    settings.pagerNumber = number;
-    settings.pagerDisplay = display;
+    ModemSettings accepted = settings;
+    accepted.tollSaver = fields.tollSaver;
+    accepted.remoteRetrieval = fields.remoteRetrieval;
+    accepted.voiceNotify = fields.voiceNotify;
+    accepted.pagerNumber = number;
+    accepted.pagerDisplay = display;
+    if (const CheckResult failure = CheckStoredTexts(accepted))
+        return failure;
+    // The pager string goes out with the number and display as typed.
+    const std::string notReadBack = FirstValueNotReadBack(accepted, fields.pagerNumber, fields.pagerDisplay);
+    if (!notReadBack.empty())
+        return CheckFailure{IDS_NOT_READ_BACK, FocusFor(notReadBack)};
+    settings = accepted;
     return std::nullopt;
 }
 
@@ -87,6 +136,12 @@ CheckResult AcceptPagerFields(const PagerFields& fields, ModemSettings& settings
     int delay = 0;
     if (!ReadNumberInRange(fields.delay, 2, 20, delay))
         return CheckFailure{IDS_BAD_PAGER_DELAY, IDC_PAGER_DELAY};
+    if (!IsModemText(fields.prefix))
+        return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_PAGER_PREFIX};
+    if (!IsModemText(fields.suffix))
+        return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_PAGER_SUFFIX};
+    if (!IsModemText(fields.delimiter))
+        return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_PAGER_DELIMITER};
     // A comma would split these apart from the parameter string when it is read back.
     if (HasComma(fields.prefix))
         return CheckFailure{IDS_COMMAS_ILLEGAL, IDC_PAGER_PREFIX};
@@ -104,6 +159,10 @@ CheckResult AcceptPagerFields(const PagerFields& fields, ModemSettings& settings
 
 CheckResult AcceptForwardingFields(const ForwardingFields& fields, ModemSettings& settings)
 {
+    if (!IsModemText(fields.localFaxNumber))
+        return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_LOCAL_FAX_NUMBER};
+    if (!IsModemText(fields.targetFaxNumber))
+        return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_TARGET_FAX_NUMBER};
     if (HasComma(fields.localFaxNumber))
         return CheckFailure{IDS_COMMAS_ILLEGAL, IDC_LOCAL_FAX_NUMBER};
     if (fields.localFaxNumber.size() + fields.targetFaxNumber.size() + 3 > MAX_STORED_STRING)

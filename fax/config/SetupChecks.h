@@ -41,9 +41,16 @@ struct ForwardingFields {
     bool faxForwarding = false;
 };
 
+// Dialog 101's checks end with those of everything the three stored strings carry, values of
+// the other dialogs and read back from the modem included: only printable ASCII, and nothing
+// that the modem's listing would not give back unchanged.
 CheckResult AcceptSetupFields(const SetupFields& fields, ModemSettings& settings);
 CheckResult AcceptPagerFields(const PagerFields& fields, ModemSettings& settings);
 CheckResult AcceptForwardingFields(const ForwardingFields& fields, ModemSettings& settings);
 
 // A field read as a signed decimal number; empty counts as 0. False when it is no number.
 bool ReadFieldNumber(const std::string& text, int& value);
+
+// Printable plain ASCII (0x20 to 0x7E) only: what may go into an AT command. A control
+// character would end the command early and start another one.
+bool IsModemText(const std::string& text);

@@ -36,17 +36,20 @@ CSetupDlg::CSetupDlg(ModemSettings& settings, QWidget* parent)
 bool CSetupDlg::Initialise()
 {
     ResetDialogDefaults(settings);
-    int found;
+    Detection detection;
     {
         WaitCursor waitCursor;
         CDetectDlg detectDlg(parentWidget());
-        found = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
+        detection = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
     }
-    if (found < 0) {
+    if (detection.port < 0) {
         ShowMessage(IDS_SETUP_NO_MODEM);
         return false;
     }
-    FillFields(found);
+    // Said before anything can be stored: OK would put defaults over what was not read.
+    if (!detection.listingWhole)
+        ShowMessage(IDS_LISTING_INCOMPLETE);
+    FillFields(detection.port);
     return true;
 }
 

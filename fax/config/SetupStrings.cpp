@@ -1,7 +1,5 @@
 #include "SetupStrings.h"
 
-#include "ReplyScan.h"
-
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -124,20 +122,16 @@ std::string ComposeParameterString(const ModemSettings& settings)
     return text + "," + settings.pagerPrefix + "," + settings.pagerSuffix + "," + settings.pagerDelimiter;
 }
 
-void ScanListingRead(std::string_view bytes, ListedSlots& slots)
+void TakeListingLine(std::string_view line, ListedSlots& slots)
 {
-    for (const std::string& token : SplitListing(bytes)) {
-        if (IsFinal(token, "OK"))
-            return;
-        // The item is the slot digit, "=" and the stored text.
-        const auto contains = [&token](const char* item) { return Contains(token, item); };
-        std::optional<std::string>* slot = contains("1=")   ? &slots.forwarding
-                                           : contains("2=") ? &slots.pager
-                                           : contains("3=") ? &slots.parameters
-                                                            : nullptr;
-        if (slot != nullptr)
-            *slot = token.substr(2);
-    }
+    if (line.size() < 2 || line[1] != '=')
+        return;
+    std::optional<std::string>* slot = line[0] == '1'   ? &slots.forwarding
+                                       : line[0] == '2' ? &slots.pager
+                                       : line[0] == '3' ? &slots.parameters
+                                                        : nullptr;
+    if (slot != nullptr)
+        *slot = std::string(line.substr(2));
 }
 
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings)
@@ -148,4 +142,52 @@ void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings)
         ParseParameterString(*slots.parameters, settings);
     if (slots.pager)
         ParsePagerString(*slots.pager, settings);
+}
+
+std::string FirstValueNotReadBack(const ModemSettings& settings, const std::string& number,
+                                  const std::string& display)
+{
+    ModemSettings expected = settings;
+    expected.pagerNumber = number;
+    expected.pagerDisplay = display;
+    ListedSlots slots;
+    slots.forwarding = ComposeForwardingString(expected);
+    slots.pager = ComposePagerString(number, display, expected);
+    slots.parameters = ComposeParameterString(expected);
+    // Values no parse can produce, so a value the parse leaves alone shows as different.
+    ModemSettings read;
+    for (int ModemSettings::*field : {&ModemSettings::rings, &ModemSettings::tollSaver, &ModemSettings::remoteRetrieval,
+                                       &ModemSettings::voiceNotify, &ModemSettings::startAfter,
+                                       &ModemSettings::pagerDelay, &ModemSettings::delimiterFirst,
+                                       &ModemSettings::faxForwarding})
+        read.*field = -1;
+    for (std::string ModemSettings::*field :
+         {&ModemSettings::password, &ModemSettings::pagerNumber, &ModemSettings::pagerDisplay,
+          &ModemSettings::pagerPrefix, &ModemSettings::pagerSuffix, &ModemSettings::pagerDelimiter,
+          &ModemSettings::localFaxNumber, &ModemSettings::targetFaxNumber})
+        read.*field = "\x01";
+    ApplyListedSlots(slots, read);
+
+    const std::pair<const char*, bool> values[] = {
+        {"rings", read.rings == expected.rings},
+        {"tollSaver", read.tollSaver == expected.tollSaver},
+        {"remoteRetrieval", read.remoteRetrieval == expected.remoteRetrieval},
+        {"password", read.password == expected.password},
+        {"voiceNotify", read.voiceNotify == expected.voiceNotify},
+        {"pagerNumber", read.pagerNumber == expected.pagerNumber},
+        {"pagerDisplay", read.pagerDisplay == expected.pagerDisplay},
+        {"startAfter", read.startAfter == expected.startAfter},
+        {"pagerPrefix", read.pagerPrefix == expected.pagerPrefix},
+        {"pagerSuffix", read.pagerSuffix == expected.pagerSuffix},
+        {"pagerDelimiter", read.pagerDelimiter == expected.pagerDelimiter},
+        {"pagerDelay", read.pagerDelay == expected.pagerDelay},
+        {"delimiterFirst", read.delimiterFirst == expected.delimiterFirst},
+        {"localFaxNumber", read.localFaxNumber == expected.localFaxNumber},
+        {"faxForwarding", read.faxForwarding == expected.faxForwarding},
+        {"targetFaxNumber", read.targetFaxNumber == expected.targetFaxNumber},
+    };
+    for (const auto& [name, same] : values)
+        if (!same)
+            return name;
+    return {};
 }

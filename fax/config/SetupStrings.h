@@ -24,10 +24,21 @@ struct ListedSlots {
     std::optional<std::string> forwarding;
     std::optional<std::string> pager;
     std::optional<std::string> parameters;
+    bool ended = false; // the listing's closing "OK" arrived
+
+    // The listing was read to its end and named all three slots.
+    bool Whole() const { return ended && forwarding && pager && parameters; }
 };
 
-// Scans the bytes of one read of the listing for the items "1=", "2=" and "3=".
-void ScanListingRead(std::string_view bytes, ListedSlots& slots);
+// Takes one line of the listing: a line that starts with "1=", "2=" or "3=" gives that slot
+// the rest of the line, whatever it holds.
+void TakeListingLine(std::string_view line, ListedSlots& slots);
 
 // Takes the listed strings into `settings`; a slot missing or not parsing leaves its values.
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings);
+
+// The three strings composed from `settings` (the pager string from `number` and `display` as
+// typed) and read back as the modem would list them: the name of the first setting that would
+// not come back unchanged, in the order of ModemSettings, or "" when all of them would.
+std::string FirstValueNotReadBack(const ModemSettings& settings, const std::string& number,
+                                  const std::string& display);

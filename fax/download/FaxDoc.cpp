@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <QString>
+
 #include <ctime>
 
 #include <fcntl.h>
@@ -149,24 +151,32 @@ bool CFaxDoc::ReceiveCall(int call)
         ReceivedPage page;
         session.ReceivePageData((static_cast<size_t>(pageSize) + 1) * 1024, call, pageCounter, page);
         pageStatus = page.status;
-        allStored = StorePage(page, writer) && allStored;
+        allStored = StorePage(page, call, writer) && allStored;
         ++pageCounter;
     }
     return allStored;
 }
 
 // Writes a page into the call's fax file, naming and creating the file at its first page.
-bool CFaxDoc::StorePage(ReceivedPage& page, CTiffWriter& writer)
+bool CFaxDoc::StorePage(ReceivedPage& page, int call, CTiffWriter& writer)
 {
     if (!page.complete)
         return false;
+    // The file gives a page's length in 16 bits.
+    if (page.lines > UINT16_MAX) {
+        ShowMessage(QString::asprintf(LoadResString(IDS_PAGE_TOO_LONG), pageCounter + 1, call, page.lines)
+                        .toLocal8Bit()
+                        .constData());
+        return false;
+    }
     const int append = filePath.empty() ? 0 : 1;
     if (append == 0) {
         filePath = ReserveFaxPath(dataFolder, LocalTimeNow());
         if (filePath.empty())
             return false;
     }
-    return writer.WritePage(filePath, page.buffer.data.get(), dcsParams.vr(), page.lines, page.buffer.bytes, append)
+    return writer.WritePage(filePath, page.buffer.data.get(), dcsParams.vr(), static_cast<uint16_t>(page.lines),
+                           page.buffer.bytes, append)
         == 1;
 }
 

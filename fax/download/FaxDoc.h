@@ -34,7 +34,7 @@ public:
 private:
     bool DownloadCall(int call, const std::function<void(const FaxRecord&)>& recordAdded);
     bool ReceiveCall(int call);
-    bool StorePage(ReceivedPage& page, CTiffWriter& writer);
+    bool StorePage(ReceivedPage& page, int call, CTiffWriter& writer);
     bool RecordCall(bool complete);
     bool FlushToDisk() const;
     void ReportOutcome(bool callsDeleted);

@@ -1,5 +1,6 @@
 #include "LineCounter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -54,14 +55,11 @@ void LineCounter::CountByte(uint8_t byte)
         return;
     }
     // The first 1 bit of the byte ends an EOL; it continues a run of EOLs only when no
-    // fill bits stood between it and the previous one.
+    // fill bits stood between it and the previous one, and then it starts no new line.
     const uint16_t prior = total == kEolZeroBits ? eolRun : 0;
-    if (bits.lead + bits.trail == 7) {
-        eolRun = prior + 1;
-        if (eolRun <= 1)
-            ++lines;
-    } else {
-        eolRun = 0;
+    if (prior == 0)
         ++lines;
-    }
+    // Line data behind the EOL in the same byte ends the run.
+    const bool alone = bits.lead + bits.trail == 7;
+    eolRun = alone ? std::min<int>(prior + 1, UINT16_MAX) : 0;
 }

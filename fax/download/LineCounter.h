@@ -9,7 +9,7 @@ public:
     void Reset();
     void CountByte(uint8_t byte);
 
-    uint16_t lines = 0;
+    uint32_t lines = 0;
     uint32_t bytes = 0;
 
 private:

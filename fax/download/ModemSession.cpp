@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -27,21 +26,8 @@ constexpr int kNoMorePages = 2; // the "+FET:" code when the modem reports none
 
 void Trace(std::string_view reply)
 {
-    qCDebug(modemTrace).noquote() << QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size()));
-}
-
-// Calls `handle` with the index of the first of `reports` that the token contains.
-template <size_t N>
-void DispatchReport(std::string_view token, const std::string_view (&reports)[N],
-                    const std::function<void(size_t)>& handle)
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (Contains(token, reports[i])) {
-            Trace(reports[i]);
-            handle(i);
-            return;
-        }
-    }
+    if (!reply.empty())
+        qCDebug(modemTrace).noquote() << QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size()));
 }
 
 } // namespace
@@ -55,20 +41,20 @@ int CModemSession::BeginFaxMode()
         return 0;
     const char command[] = "AT+PFAX=1\r";
     port.Write(command, static_cast<int>(std::strlen(command)));
-    Pause(2000);
+    Wait(2000);
     // The modem must have answered within the pause: a read that finds nothing ends it.
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(exchangeLimitMs);
+    ReplyScanner reply({"OK"});
     char block[kReplyReadSize];
     while (true) {
         const int count = port.Read(block, sizeof block);
-        if (count <= 0) {
+        if (count <= 0 || Clock::now() >= limit) {
             port.Close();
             return 0;
         }
-        for (const std::string& token : SplitReply(std::string_view(block, count))) {
-            if (IsFinal(token, "OK")) {
-                Trace(token);
-                return 1;
-            }
+        if (reply.Take(std::string_view(block, count)) == 0) {
+            Trace("OK");
+            return 1;
         }
     }
 }
@@ -77,24 +63,15 @@ int CModemSession::QueryCallCount()
 {
     std::string lastOther;
     const int final = Exchange("AT+PCALL=?\r", 1000, {"OK", "ERROR"},
-                               [&](std::string_view token) { lastOther = token; });
-    return final == 0 ? DecimalAt(lastOther, 0) : 0;
+                               [&](std::string_view line) { lastOther = line; });
+    return final == 0 ? ReadCallCount(lastOther) : 0;
 }
 
 int CModemSession::SelectCall(int call, CallInfo& info, DcsParams& dcs)
 {
-    static const std::string_view reports[] = {"+FCON", "+FTIME:", "+FTSI:", "+FDCS:"};
     const std::string command = "AT+PCALL=" + std::to_string(call) + "\r";
-    const int final = Exchange(command.c_str(), 500, {"OK", "ERROR"}, [&](std::string_view token) {
-        DispatchReport(token, reports, [&](size_t report) {
-            switch (report) {
-            case 1: info.duration = ReadDuration(token); break;
-            case 2: ReadFaxNumber(token, info); break;
-            case 3: ReadDcs(token, dcs); break;
-            default: break;
-            }
-        });
-    });
+    const int final = Exchange(command.c_str(), 500, {"OK", "ERROR"},
+                               [&](std::string_view line) { Trace(TakeCallReport(line, info, dcs)); });
     if (final == 1)
         port.Close();
     return final == 0 ? 1 : 0;
@@ -102,16 +79,8 @@ int CModemSession::SelectCall(int call, CallInfo& info, DcsParams& dcs)
 
 int CModemSession::RequestPage(DcsParams& dcs, uint16_t& pageSize, int16_t& hangupStatus)
 {
-    static const std::string_view reports[] = {"+FCFR", "+FDCS:", "+FHNG:", "+FSIZE:"};
-    const int final = Exchange("AT+FDR\r", 500, {"CONNECT", "OK", "ERROR"}, [&](std::string_view token) {
-        DispatchReport(token, reports, [&](size_t report) {
-            switch (report) {
-            case 1: ReadDcs(token, dcs); break;
-            case 2: hangupStatus = static_cast<int16_t>(ReadHangupStatus(token)); break;
-            case 3: pageSize = static_cast<uint16_t>(ReadPageSize(token)); break;
-            default: break;
-            }
-        });
+    const int final = Exchange("AT+FDR\r", 500, {"CONNECT", "OK", "ERROR"}, [&](std::string_view line) {
+        Trace(TakePageRequestReport(line, dcs, pageSize, hangupStatus));
     });
     if (final == 2)
         port.Close();
@@ -124,18 +93,19 @@ int CModemSession::ReceivePageData(size_t capacity, int call, int pageIndex, Rec
     if (!port.IsOpen())
         return kNoMorePages;
     port.WriteByte(DC2);
+    capacity = std::min(capacity, pageLimit);
     // The bar runs up to the announced page size.
     const int progressMaximum = static_cast<int>(std::min<size_t>(capacity > 1024 ? capacity - 1024 : 0, INT32_MAX));
     CProgressBar progress(QString::asprintf("%d/%d - Page %d", call, callCount, pageIndex + 1), 99, progressMaximum,
                           false, 0);
     PageStream stream;
-    const bool allocated = stream.Start(capacity);
+    const bool allocated = stream.Start(capacity, pageLimit);
     std::string tail;
     const bool ended = StreamPage(stream, progress, progressMaximum, tail);
     // The messages wait until the page is drained, so the modem's data does not pile up.
     if (!allocated)
         ShowMessage("Insufficient memory available\n");
-    else if (stream.DataLost())
+    else if (stream.DataLost() && !stream.OverLimit())
         ShowMessage("Can not realloc memory");
     if (!ended) {
         port.Close();
@@ -145,24 +115,17 @@ int CModemSession::ReceivePageData(size_t capacity, int call, int pageIndex, Rec
     page.lines = stream.Lines();
     page.complete = !stream.DataLost();
     page.buffer = stream.Release();
-    return ScanPageStatus(std::move(tail), page.status);
+    return ScanPageStatus(tail, page.status);
 }
 
 // The status reports after a page, up to "OK" or "ERROR"; `tail` is the text that came
 // behind the page data. Returns the "+FET:" code.
-int CModemSession::ScanPageStatus(std::string tail, PageStatus& status)
+int CModemSession::ScanPageStatus(std::string_view tail, PageStatus& status)
 {
-    static const std::string_view reports[] = {"+FET:", "+FPTS:"};
-    Pause(200);
-    int pageEnd = kNoMorePages;
-    const int final = ScanReplies(std::move(tail), {"OK", "ERROR"}, [&](std::string_view token) {
-        DispatchReport(token, reports, [&](size_t report) {
-            if (report == 0)
-                pageEnd = ReadPageEnd(token);
-            else
-                status = ReadPageStatus(token);
-        });
-    });
+    Wait(200);
+    int32_t pageEnd = kNoMorePages;
+    const int final = ScanReplies(tail, {"OK", "ERROR"},
+                                  [&](std::string_view line) { Trace(TakePageStatusReport(line, status, pageEnd)); });
     if (final == 1)
         port.Close();
     return pageEnd;
@@ -184,16 +147,18 @@ int CModemSession::EndFaxMode()
 }
 
 // Reads the page data block by block up to DLE ETX; the bytes behind the ETX become `tail`.
-// False when the modem fell silent before the end of the page.
+// False when the modem fell silent, or sent more than a page may hold, before the end.
 bool CModemSession::StreamPage(PageStream& stream, CProgressBar& progress, int progressMaximum, std::string& tail)
 {
     uint8_t block[kPageReadSize];
     while (!stream.Ended()) {
-        const int count = ReadWithin(block, sizeof block);
+        const int count = ReadWithin(block, sizeof block, Clock::time_point::max());
         if (count < 0)
             return false;
         progress.OffsetPos(count);
         const size_t taken = stream.Take(block, static_cast<size_t>(count));
+        if (stream.OverLimit())
+            return false;
         if (stream.Ended()) {
             progress.SetPos(progressMaximum);
             tail.assign(reinterpret_cast<const char*>(block) + taken, count - taken);
@@ -204,55 +169,54 @@ bool CModemSession::StreamPage(PageStream& stream, CProgressBar& progress, int p
 
 // Sends a command, waits its fixed pause and scans the reply.
 int CModemSession::Exchange(const char* command, int pauseMs, const std::vector<std::string_view>& finals,
-                            const TokenHandler& onOther)
+                            const LineHandler& onOther)
 {
     if (!port.IsOpen())
         return kSilent;
     port.Write(command, static_cast<int>(std::strlen(command)));
-    Pause(pauseMs);
-    return ScanReplies(std::string(), finals, onOther);
+    Wait(pauseMs);
+    return ScanReplies({}, finals, onOther);
 }
 
-// Scans the reply one read at a time, each read's tokens on their own, until a token equals
-// one of `finals`; returns its index. `text` is scanned together with the first read, even
-// when that read delivers nothing. kSilent (port closed) when the reply stops too long.
-int CModemSession::ScanReplies(std::string text, const std::vector<std::string_view>& finals,
-                               const TokenHandler& onOther)
+// Scans the reply read by read, lines carried across reads, until a line equals one of
+// `finals`; returns its index. `text` is scanned before the first read. kSilent (port closed)
+// when the reply stops too long or brings no final result within the exchange time limit.
+int CModemSession::ScanReplies(std::string_view text, const std::vector<std::string_view>& finals,
+                               const LineHandler& onOther)
 {
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(exchangeLimitMs);
+    ReplyScanner reply(finals, onOther);
+    int final = reply.Take(text);
     char block[kReplyReadSize];
-    while (true) {
-        const int count = text.empty() ? ReadWithin(block, sizeof block) : port.Read(block, sizeof block);
+    while (final == ReplyScanner::kUnfinished) {
+        const int count = ReadWithin(block, sizeof block, limit);
         if (count < 0) {
             port.Close();
             return kSilent;
         }
-        text.append(block, count);
-        for (const std::string& token : SplitReply(text)) {
-            for (size_t i = 0; i < finals.size(); ++i) {
-                if (IsFinal(token, finals[i])) {
-                    Trace(token);
-                    return static_cast<int>(i);
-                }
-            }
-            if (onOther)
-                onOther(token);
-        }
-        text.clear();
+        final = reply.Take(std::string_view(block, count));
     }
+    Trace(finals[final]);
+    return final;
 }
 
-// One read that waits for bytes up to the reply time limit; -1 when none came in time or the
-// port is closed.
-int CModemSession::ReadWithin(void* buffer, int maximum)
+// One read that waits for bytes up to the reply time limit; -1 when none came in time, when
+// `limit` has passed, or when the port is closed.
+int CModemSession::ReadWithin(void* buffer, int maximum, Clock::time_point limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyTimeoutMs);
-    while (port.IsOpen()) {
+    const auto silenceLimit = Clock::now() + std::chrono::milliseconds(replyTimeoutMs);
+    while (port.IsOpen() && Clock::now() < limit) {
         const int count = port.Read(buffer, maximum);
         if (count > 0)
             return count;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (Clock::now() >= silenceLimit)
             return -1;
         Pause(kPollMs);
     }
     return -1;
+}
+
+void CModemSession::Wait(int milliseconds) const
+{
+    Pause(milliseconds * pausePercent / 100);
 }

@@ -6,6 +6,7 @@
 #include "ComPort.h"
 #include "PageStream.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,7 @@ class CProgressBar;
 // One page as received: its data (empty after a memory failure), line count and status.
 struct ReceivedPage {
     PageBuffer buffer;
-    uint16_t lines = 0;
+    uint32_t lines = 0;
     PageStatus status;
     bool complete = false; // ended by DLE ETX with its data kept
 };
@@ -26,16 +27,21 @@ class CModemSession {
 public:
     static constexpr int kBaud = 57600;
     static constexpr int kDefaultReplyTimeoutMs = 30000;
+    static constexpr int kDefaultExchangeLimitMs = 60000;
+    // No fax page comes near this (a fine A4 page of the densest coding is under 3 MiB).
+    static constexpr size_t kDefaultPageLimit = 16 * 1024 * 1024;
 
     virtual ~CModemSession() = default;
 
     // Each returns 1 or 0 as its exchange with the modem decides; an exchange that fails with
-    // "ERROR", or whose reply stops for longer than the reply time limit, closes the port.
+    // "ERROR", whose reply stops for longer than the reply time limit, or that brings no final
+    // result within the exchange time limit, closes the port.
     int BeginFaxMode();
     int QueryCallCount();
     int SelectCall(int call, CallInfo& info, DcsParams& dcs);
     int RequestPage(DcsParams& dcs, uint16_t& pageSize, int16_t& hangupStatus);
-    // Returns the "+FET:" code (2 when none arrived).
+    // Returns the "+FET:" code (2 when none arrived). A page whose data passes the page limit
+    // before its end closes the port, as a silent modem does.
     int ReceivePageData(size_t capacity, int call, int pageIndex, ReceivedPage& page);
     int DeleteStoredCalls();
     int EndFaxMode();
@@ -43,20 +49,31 @@ public:
     bool IsOpen() const { return port.IsOpen(); }
     // How long a reply may stay silent before the exchange fails.
     void SetReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
+    // How long a whole reply may take, however much the modem keeps sending.
+    void SetExchangeLimit(int milliseconds) { exchangeLimitMs = milliseconds; }
+    // The most data bytes one page may bring.
+    void SetPageLimit(size_t bytes) { pageLimit = bytes; }
+    // The fixed pauses of the dialogue in percent of their length (tests shorten them).
+    void SetPausePercent(int percent) { pausePercent = percent; }
 
     int32_t callCount = 0;
 
 private:
+    using Clock = std::chrono::steady_clock;
     enum { kSilent = -1 };
-    using TokenHandler = std::function<void(std::string_view token)>;
+    using LineHandler = std::function<void(std::string_view line)>;
 
     int Exchange(const char* command, int pauseMs, const std::vector<std::string_view>& finals,
-                 const TokenHandler& onOther = nullptr);
-    int ScanReplies(std::string text, const std::vector<std::string_view>& finals, const TokenHandler& onOther);
-    int ReadWithin(void* buffer, int maximum);
+                 const LineHandler& onOther = nullptr);
+    int ScanReplies(std::string_view text, const std::vector<std::string_view>& finals, const LineHandler& onOther);
+    int ReadWithin(void* buffer, int maximum, Clock::time_point limit);
     bool StreamPage(PageStream& stream, CProgressBar& progress, int progressMaximum, std::string& tail);
-    int ScanPageStatus(std::string tail, PageStatus& status);
+    int ScanPageStatus(std::string_view tail, PageStatus& status);
+    void Wait(int milliseconds) const;
 
     CComPort port;
     int replyTimeoutMs = kDefaultReplyTimeoutMs;
+    int exchangeLimitMs = kDefaultExchangeLimitMs;
+    size_t pageLimit = kDefaultPageLimit;
+    int pausePercent = 100;
 };

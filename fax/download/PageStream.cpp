@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-bool PageStream::Start(size_t initialCapacity)
+bool PageStream::Start(size_t initialCapacity, size_t pageLimit)
 {
     *this = PageStream();
-    initialCapacity = std::max<size_t>(initialCapacity, 1);
+    limit = pageLimit;
+    initialCapacity = std::clamp<size_t>(initialCapacity, 1, std::max<size_t>(limit, 1));
     buffer.data.reset(static_cast<uint8_t*>(std::malloc(initialCapacity)));
     if (!buffer.data) {
         dataLost = true;
@@ -17,7 +18,7 @@ bool PageStream::Start(size_t initialCapacity)
 
 size_t PageStream::Take(const uint8_t* block, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length && !overLimit; ++i) {
         const uint8_t byte = block[i];
         if (dlePending) {
             dlePending = false;
@@ -37,8 +38,15 @@ size_t PageStream::Take(const uint8_t* block, size_t length)
 
 void PageStream::Store(uint8_t byte)
 {
-    if (dataLost)
+    if (counter.bytes >= limit) {
+        overLimit = dataLost = true;
+        buffer = PageBuffer();
         return;
+    }
+    if (dataLost) {
+        ++counter.bytes; // a drained page still counts toward its limit
+        return;
+    }
     if (counter.bytes == capacity) {
         auto* grown = static_cast<uint8_t*>(std::realloc(buffer.data.get(), capacity + kGrowthStep));
         if (grown == nullptr) {

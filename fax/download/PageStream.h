@@ -24,17 +24,21 @@ public:
     static constexpr uint8_t ETX = 0x03;
     static constexpr size_t kGrowthStep = 4096;
 
-    // Allocates the buffer; false when it cannot be had (the page is then only drained).
-    bool Start(size_t capacity);
+    // Allocates the buffer of `capacity` bytes for a page of at most `limit` data bytes; false
+    // when it cannot be had (the page is then only drained).
+    bool Start(size_t capacity, size_t limit);
 
     // Takes the bytes of one block up to and including the ETX that ends the page; returns
     // how many it took, so the bytes behind them are the text that follows the page.
     size_t Take(const uint8_t* block, size_t length);
 
     bool Ended() const { return ended; }
-    // The buffer could not be allocated or grown: it is gone, and the page is only drained.
+    // The buffer could not be allocated or grown, or the page passed its limit: the data is
+    // gone, and the page is only drained.
     bool DataLost() const { return dataLost; }
-    uint16_t Lines() const { return counter.lines; }
+    // The page brought more data than its limit before its end; nothing more is taken.
+    bool OverLimit() const { return overLimit; }
+    uint32_t Lines() const { return counter.lines; }
     uint32_t Bytes() const { return counter.bytes; }
     size_t Capacity() const { return capacity; }
 
@@ -46,8 +50,10 @@ private:
 
     PageBuffer buffer;
     size_t capacity = 0;
+    size_t limit = 0;
     LineCounter counter;
     bool dlePending = false;
     bool ended = false;
     bool dataLost = false;
+    bool overLimit = false;
 };

@@ -39,6 +39,18 @@ const std::map<int, const char*>& table()
         {IDS_DOWNLOAD_INCOMPLETE, "Not every fax could be stored (%d stored); all faxes are still in the modem."},
         {IDS_MODEM_SILENT, "The modem did not say how many faxes it holds; the faxes are still in the modem."},
         {IDS_LOG_NOT_APPENDED, "The fax log %s cannot take the fax (%s); the fax stays in the modem."},
+        {IDS_PAGE_TOO_LONG,
+         "Page %d of fax %d has %u lines, more than a fax file can hold. The page was not stored; the fax "
+         "stays in the modem."},
+        {IDS_UNPRINTABLE_VALUE,
+         "Only letters, digits, spaces and punctuation of plain ASCII can be stored in the modem: no control "
+         "characters and no accented or other characters."},
+        {IDS_NOT_READ_BACK,
+         "The modem could not give this value back unchanged (a comma or part of the pager string's pattern in it, "
+         "or too long). Please change it."},
+        {IDS_LISTING_INCOMPLETE,
+         "The modem's configuration could not be read completely. Fields it did not give show default values, and "
+         "OK stores them in the modem."},
         {ID_RECEIVE, "Download faxes from modem\nDownload"},
         {ID_VIEW, "View this fax\nView"},
         {ID_DELETE, "Delete this fax\nDelete"},

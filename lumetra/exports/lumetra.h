@@ -6,7 +6,8 @@
  * spill file, and decodes uncompressed, PackBits, PCX run-length and CCITT T.4 data.
  * A viewer scales a page for display band by band (LIBMapSolve per axis, then
  * ConstructReductionTable when reducing by merging, then LIBConstructBitmap per band), and
- * turns or mirrors it (LIBReOrientImage).
+ * turns or mirrors it (LIBReOrientImage), and saves it (LIBSaveImage) as a TIFF, PCX or DCX
+ * page.
  *
  * Every export runs synchronously on the caller's thread; call the library from one thread
  * at a time. Results are non-negative on success and a negative LIB_ERR_ code on failure.
@@ -112,7 +113,7 @@ enum
     IMG_FRESH = 4         /* set by the library while strips are about to be written whole */
 };
 
-/* Called from inside LIBOpenImage with the caller's value, 0 and a percentage. */
+/* Called from inside LIBOpenImage and LIBSaveImage with the caller's value, 0 and a percentage. */
 typedef void (*ProgressProc)(intptr_t user, int32_t value, int32_t percent);
 #define LUMETRA_HAS_PROGRESS_PROC 1
 
@@ -406,5 +407,17 @@ LUMETRA_API int32_t LIBPaintWindow(intptr_t window, uint32_t* pixels, int32_t wi
 /* A font of a family ("sans-serif", "DejaVu Sans", ...) of `pixelHeight` pixels to the em, bold for a weight of 600 or more; returns its id (above 0) or 0. */
 LUMETRA_API int32_t LIBCreateFont(const char* family, int32_t pixelHeight, int32_t weight);
 LUMETRA_API int32_t LIBDeleteFont(int32_t font);
+/* ---- Saving ---- */
+
+/* Writes the target's bounds of `image` (all of it when empty; cut to the image) as a PCX
+   picture (fileType FT_PCX), a DCX page (FT_DCX) or a TIFF page (FT_TIFF, compression CMP_NONE,
+   CMP_MH, CMP_T4_1D, CMP_T4_2D, 4 for T.6 or CMP_PACKBITS); with `append`, adds the page to an
+   existing DCX or little-endian TIFF file (a missing file is created). `owner` must not be 0.
+   The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
+   LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
+   be created) or LIB_ERR_SPILL_WRITE (a short write). A failed save leaves no new file behind
+   and an appended file as it was. */
+LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
+                                 ProgressProc progress, intptr_t user, int32_t append);
 
 #endif

@@ -57,7 +57,18 @@ std::string ModemDialogue::Receive(std::string_view bytes)
 void ModemDialogue::HangUp()
 {
     awaitingDc2 = false;
+    talking = false;
+    streaming = false;
     line.clear();
+}
+
+std::string ModemDialogue::Unprompted()
+{
+    if (talking)
+        return Framed("RING");
+    if (streaming)
+        return std::string(1024, '\0') + std::string(1024, '\x18'); // lines that never end in DLE ETX
+    return {};
 }
 
 std::string ModemDialogue::ReceiveByte(char byte)
@@ -69,7 +80,7 @@ std::string ModemDialogue::ReceiveByte(char byte)
         if (byte == kDc2)
             return SendPage();
     }
-    std::string reply(1, byte); // echo
+    std::string reply = options.echo ? std::string(1, byte) : std::string();
     if (byte == '\r') {
         std::string complete;
         complete.swap(line);
@@ -90,6 +101,10 @@ std::string ModemDialogue::Answer(const std::string& received)
         return {};
     if (Refused(command))
         return Framed("ERROR");
+    if (!options.talkForeverAfter.empty() && command == Upper(options.talkForeverAfter)) {
+        talking = true;
+        return {};
+    }
     if (command == "AT")
         return Framed("OK");
     if (command == "AT+PFAX=1" || command == "AT+PFAX=0") {
@@ -147,6 +162,10 @@ std::string ModemDialogue::RequestPage()
 
 std::string ModemDialogue::SendPage()
 {
+    if (options.endlessPage) {
+        streaming = true;
+        return {};
+    }
     const EmulatedCall& call = calls[selectedCall - 1];
     const EmulatedPage& page = call.pages[nextPage++];
     const bool last = nextPage == call.pages.size();
@@ -173,9 +192,11 @@ bool ModemDialogue::Refused(const std::string& command) const
 
 std::string ModemDialogue::Listing() const
 {
-    return Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:")
-        + "1=" + storedStrings[0] + "\r\n" + "2=" + storedStrings[1] + "\r\n" + "3=" + storedStrings[2] + "\r\n"
-        + Framed("OK");
+    std::string listing = Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:");
+    for (int slot = 1; slot <= 3; ++slot)
+        if (slot != options.unlistedSlot)
+            listing += std::to_string(slot) + "=" + storedStrings[slot - 1] + "\r\n";
+    return listing + Framed("OK");
 }
 
 // "AT&Zn=text", the text kept as typed.

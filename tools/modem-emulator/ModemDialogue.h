@@ -13,8 +13,12 @@ public:
 
     // Takes bytes from the program and returns what the modem sends back.
     std::string Receive(std::string_view bytes);
-    // The program let go of the line: a page request in progress is dropped.
+    // The program let go of the line: a page request in progress is dropped, and so is any
+    // talk without end.
     void HangUp();
+    // What the modem sends without being asked while the program sends nothing: the talk of a
+    // reply without end, or the data of a page without end; empty otherwise.
+    std::string Unprompted();
 
     const std::vector<std::string>& Commands() const { return commands; }
     int StoredCallCount() const { return static_cast<int>(calls.size()); }
@@ -39,6 +43,8 @@ private:
     bool faxMode = false;
     bool awaitingDc2 = false;
     bool silent = false;
+    bool talking = false;   // a reply that never ends
+    bool streaming = false; // a page that never ends
     int selectedCall = 0; // 1-based; 0 when none
     size_t nextPage = 0;
 };

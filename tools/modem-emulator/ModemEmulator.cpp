@@ -18,6 +18,8 @@ constexpr int kPollMs = 20;
 ModemEmulator::ModemEmulator(std::vector<EmulatedCall> calls, ModemOptions options)
     : dialogue(std::make_unique<ModemDialogue>(std::move(calls), options))
     , unevenPieces(options.unevenPieces)
+    , holdAfter(options.holdAfter)
+    , holdMs(options.holdMs)
 {
 }
 
@@ -77,9 +79,16 @@ void ModemEmulator::Serve()
 {
     char block[4096];
     while (!stopping) {
+        std::string unprompted;
+        {
+            std::lock_guard lock(dialogueMutex);
+            unprompted = dialogue->Unprompted();
+        }
         pollfd ready { master, POLLIN, 0 };
-        if (poll(&ready, 1, kPollMs) <= 0)
+        if (poll(&ready, 1, unprompted.empty() ? kPollMs : 1) <= 0) {
+            Send(unprompted);
             continue;
+        }
         const ssize_t count = read(master, block, sizeof block);
         if (count > 0) {
             std::string reply;
@@ -98,8 +107,21 @@ void ModemEmulator::Serve()
     }
 }
 
-// Writes the reply, in uneven pieces with small gaps when asked to.
+// Writes the reply; a reply that holds the text to hold after stops behind it for a while.
 bool ModemEmulator::Send(const std::string& bytes)
+{
+    const size_t hold = holdAfter.empty() ? std::string::npos : bytes.find(holdAfter);
+    if (hold == std::string::npos)
+        return SendPieces(bytes);
+    const size_t cut = hold + holdAfter.size();
+    if (!SendPieces(bytes.substr(0, cut)))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    return SendPieces(bytes.substr(cut));
+}
+
+// Writes the bytes, in uneven pieces with small gaps when asked to.
+bool ModemEmulator::SendPieces(const std::string& bytes)
 {
     if (!unevenPieces)
         return WriteAll(bytes.data(), bytes.size());

@@ -5,7 +5,8 @@
 // DevicePath(), run the program's dialogue, then look at Commands() or StoredString().
 // Several emulators can run at once; each has its own terminal and thread.
 //
-// The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed):
+// The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed unless
+// the echo is off):
 //   AT                 OK
 //   AT+PFAX=1 / =0     OK; enters / leaves the fax-retrieval mode
 //   AT+PCALL=?         the number of stored calls on a line of its own, then OK
@@ -49,13 +50,19 @@ struct EmulatedCall {
 };
 
 struct ModemOptions {
+    bool echo = true;               // commands are echoed as typed
     bool probeError = false;        // "AT" answers ERROR
     bool callCountError = false;    // AT+PCALL=? answers ERROR
     int refusedSlot = 0;            // AT&Z with this slot answers ERROR (0: none)
+    int unlistedSlot = 0;           // AT&V leaves this slot out of its listing (0: none)
     std::vector<std::string> refusedCommands; // further whole commands that answer ERROR ("AT+PKILL")
     bool pageStatusError = false;   // the page status ends with ERROR instead of OK
     bool unevenPieces = false;      // output in random pieces with small delays
     long silentAfterPageBytes = -1; // after this many bytes of a page's stream, fall silent for good
+    std::string talkForeverAfter;   // this whole command gets no final result, only "RING" lines without end
+    bool endlessPage = false;       // the page data never reaches DLE ETX; it streams until hang-up
+    std::string holdAfter;          // every reply holding this text stops behind it for holdMs
+    int holdMs = 0;
     std::array<std::string, 3> storedStrings; // slots 1 to 3 before any AT&Z
 };
 
@@ -84,11 +91,14 @@ public:
 private:
     void Serve();
     bool Send(const std::string& bytes);
+    bool SendPieces(const std::string& bytes);
     bool WriteAll(const char* bytes, size_t length);
 
     std::unique_ptr<ModemDialogue> dialogue;
     mutable std::mutex dialogueMutex;
     bool unevenPieces;
+    std::string holdAfter;
+    int holdMs;
     int master = -1;
     std::string devicePath;
     std::atomic<bool> stopping { false };

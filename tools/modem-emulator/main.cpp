@@ -11,9 +11,10 @@
 
 namespace {
 const char kUsage[] =
-    "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--probe-error] [--call-count-error]\n"
-    "                      [--refuse-slot N] [--refuse COMMAND] [--page-status-error] [--uneven]\n"
-    "                      [--silent-after BYTES] [--slot N TEXT]\n"
+    "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--no-echo] [--probe-error] [--call-count-error]\n"
+    "                      [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND] [--page-status-error]\n"
+    "                      [--uneven] [--silent-after BYTES] [--talk-forever-after COMMAND]\n"
+    "                      [--endless-page] [--hold-after TEXT MS] [--slot N TEXT]\n"
     "Serves the modem on a pseudo-terminal and prints its path; runs until interrupted.\n"
     "MANIFEST defaults to the sample calls; --link makes PATH a symbolic link to the terminal.\n";
 
@@ -32,19 +33,31 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.manifest = argv[++i];
         else if (option == "--link" && hasValue)
             arguments.link = argv[++i];
+        else if (option == "--no-echo")
+            arguments.options.echo = false;
         else if (option == "--probe-error")
             arguments.options.probeError = true;
         else if (option == "--call-count-error")
             arguments.options.callCountError = true;
         else if (option == "--refuse-slot" && hasValue)
             arguments.options.refusedSlot = std::atoi(argv[++i]);
+        else if (option == "--unlisted-slot" && hasValue)
+            arguments.options.unlistedSlot = std::atoi(argv[++i]);
         else if (option == "--refuse" && hasValue)
             arguments.options.refusedCommands.push_back(argv[++i]);
         else if (option == "--page-status-error")
             arguments.options.pageStatusError = true;
         else if (option == "--uneven")
             arguments.options.unevenPieces = true;
-        else if (option == "--silent-after" && hasValue)
+        else if (option == "--talk-forever-after" && hasValue)
+            arguments.options.talkForeverAfter = argv[++i];
+        else if (option == "--endless-page")
+            arguments.options.endlessPage = true;
+        else if (option == "--hold-after" && i + 2 < argc) {
+            arguments.options.holdAfter = argv[i + 1];
+            arguments.options.holdMs = std::atoi(argv[i + 2]);
+            i += 2;
+        } else if (option == "--silent-after" && hasValue)
             arguments.options.silentAfterPageBytes = std::atol(argv[++i]);
         else if (option == "--slot" && i + 2 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 3) {
             arguments.options.storedStrings[std::atoi(argv[i + 1]) - 1] = argv[i + 2];

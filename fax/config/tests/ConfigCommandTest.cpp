@@ -117,3 +117,43 @@ TEST(ConfigCommand, RefusedValueFailsOnStandardErrorAndSendsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Specify number of messages to start delivering [1-9].\n");
     EXPECT_TRUE(StoreCommands(*bench.Modem(1)).empty());
 }
+
+// A value that cannot go to the modem is refused before the modem is even looked for: nothing
+// reaches it, and with no modem the message names the value, not the missing modem.
+TEST(ConfigCommand, ValuesAreCheckedBeforeTheModemIsLookedFor)
+{
+    for (const auto& [argument, message] : {
+             std::pair{"targetFaxNumber=12\rAT&Z2=X", "targetFaxNumber: Only letters"},
+             {"pagerDelimiter=\u20ac", "pagerDelimiter: Only letters"},
+             {"rings=abc", "Specify number of rings before answering [1-9]."},
+         }) {
+        for (const bool modemPresent : {true, false}) {
+            ModemBench bench(modemPresent ? ModemOn(1) : std::array<std::unique_ptr<ModemOptions>, 4>{});
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(RunConfigCommand({QString::fromUtf8(argument)}), 1) << argument;
+            const std::string printed = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(printed.rfind(message, 0), 0u) << argument << ": " << printed;
+            if (modemPresent) {
+                EXPECT_TRUE(bench.Modem(1)->Commands().empty()) << argument;
+            }
+        }
+    }
+}
+
+// Without slot 3 in the listing, storing would put defaults over the owner's parameters.
+TEST(ConfigCommand, IncompleteListingStoresNothing)
+{
+    ModemOptions options;
+    options.storedStrings = {"5551234,1,5559876", "555,,,,,,#42#,", "321,1,1,4,3,0,0,12,#,#,"};
+    options.unlistedSlot = 3;
+    ModemBench bench(ModemOn(1, options));
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunConfigCommand({"rings=6"}), 1);
+    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("could not be read completely"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Nothing was stored."), std::string::npos) << printed;
+    EXPECT_TRUE(StoreCommands(*bench.Modem(1)).empty());
+    EXPECT_EQ(bench.Modem(1)->StoredString(3), "321,1,1,4,3,0,0,12,#,#,");
+}

@@ -27,7 +27,7 @@ TEST(DetectModem, ModemOnCom3OnlyIsFoundAfterTryingCom1AndCom2)
     CComPort port;
     ModemSettings settings;
     std::vector<int> tried;
-    EXPECT_EQ(DetectModem(port, settings, [&](int number) { tried.push_back(number); }), 3);
+    EXPECT_EQ(DetectModem(port, settings, [&](int number) { tried.push_back(number); }).port, 3);
     EXPECT_EQ(tried, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(port.IsOpen()) << "the read-back closes the port";
     EXPECT_EQ(bench.Modem(3)->Commands().back(), "AT&V");
@@ -41,7 +41,7 @@ TEST(DetectModem, FirstOfTwoModemsIsUsedAndTheSecondLeftAlone)
     ModemBench bench(ports);
     CComPort port;
     ModemSettings settings;
-    EXPECT_EQ(DetectModem(port, settings, {}), 2);
+    EXPECT_EQ(DetectModem(port, settings, {}).port, 2);
     EXPECT_TRUE(bench.Modem(4)->Commands().empty());
 }
 
@@ -51,7 +51,7 @@ TEST(DetectModem, NoAnsweringModemLeavesSettingsAlone)
     CComPort port;
     ModemSettings settings;
     settings.localFaxNumber = "kept";
-    EXPECT_EQ(DetectModem(port, settings, {}), -1);
+    EXPECT_EQ(DetectModem(port, settings, {}).port, -1);
     EXPECT_EQ(settings.localFaxNumber, "kept");
     EXPECT_FALSE(port.IsOpen());
 }
@@ -65,7 +65,7 @@ TEST(ReadBack, PagerExamplesComeBackWithDelimiterFirstAndLast)
         ModemBench bench(ModemOn(1, Storing("5551234,1,5559876", slot2, slot3)));
         CComPort port;
         ModemSettings settings;
-        ASSERT_EQ(DetectModem(port, settings, {}), 1);
+        ASSERT_EQ(DetectModem(port, settings, {}).port, 1);
         EXPECT_EQ(settings.pagerNumber, "555") << slot2;
         EXPECT_EQ(settings.pagerDisplay, "42") << slot2;
         EXPECT_EQ(settings.pagerDelimiter, delimiter) << slot2;

@@ -202,3 +202,86 @@ TEST(FieldNumbers, EmptyCountsAsZeroAndAnyOtherTextFails)
         }
     }
 }
+
+// Every value that goes into an AT&Z command: a CR would end the command and let the rest run
+// as a command of its own; a byte beyond ASCII is not the modem's.
+TEST(ModemTextChecks, ControlAndNonAsciiCharactersAreRefusedWhereverTheyWouldBeSent)
+{
+    for (const auto& [fields, focus] :
+         {std::pair{PagerFields{"\r", "#", "", "12"}, IDC_PAGER_PREFIX}, {PagerFields{"#", "\x7f", "", "12"}, IDC_PAGER_SUFFIX},
+          {PagerFields{"#", "#", "*\xc3\xa9", "12"}, IDC_PAGER_DELIMITER}}) {
+        ModemSettings settings = DialogDefaults();
+        const CheckResult failure = AcceptPagerFields(fields, settings);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, IDS_UNPRINTABLE_VALUE);
+        EXPECT_EQ(failure->focus, focus);
+        EXPECT_EQ(settings.pagerPrefix, "#");
+    }
+    for (const auto& [fields, focus] :
+         {std::pair{ForwardingFields{"12\x1b[2J", "", true}, IDC_LOCAL_FAX_NUMBER},
+          {ForwardingFields{"5551234", "12\rAT&Z2=X", true}, IDC_TARGET_FAX_NUMBER}}) {
+        ModemSettings settings;
+        const CheckResult failure = AcceptForwardingFields(fields, settings);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, IDS_UNPRINTABLE_VALUE);
+        EXPECT_EQ(failure->focus, focus);
+        EXPECT_EQ(settings.targetFaxNumber, "");
+    }
+    for (const char* number : {"555\r", "555\t1", "555\xc2\xa0"}) {
+        SetupFields fields = ValidSetupFields();
+        fields.pagerNumber = number;
+        ModemSettings settings = DialogDefaults();
+        const CheckResult failure = AcceptSetupFields(fields, settings);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, IDS_PAGER_ILLEGAL_CHARS);
+    }
+    // Values that came from the modem's listing, not from a dialog, are checked before sending.
+    for (const auto& [change, focus] :
+         {std::pair{&ModemSettings::pagerDelimiter, IDC_ADVANCED}, {&ModemSettings::targetFaxNumber, IDC_FAX_FORWARDING}}) {
+        ModemSettings settings = DialogDefaults();
+        settings.*change = "1\x1b";
+        const CheckResult failure = AcceptSetupFields(ValidSetupFields(), settings);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, IDS_UNPRINTABLE_VALUE);
+        EXPECT_EQ(failure->focus, focus);
+        EXPECT_TRUE(settings.pagerNumber.empty());
+    }
+}
+
+// The composed strings must come back from the listing as they went in; what would come back
+// otherwise is refused on the field that would change.
+TEST(ReadBackChecks, ValueThatWouldNotComeBackUnchangedIsRefused)
+{
+    const struct {
+        const char* fault;
+        std::function<void(SetupFields&, ModemSettings&)> change;
+        int focus;
+    } cases[] = {
+        {"a comma in the number ends it early with an empty prefix",
+         [](SetupFields& f, ModemSettings& s) { f.pagerNumber = "5,", f.pagerDisplay = "1", s.pagerPrefix = "", s.pagerDelay = 2; },
+         IDC_PAGER_NUMBER},
+        {"commas in number and display shift both",
+         [](SetupFields& f, ModemSettings& s) {
+             f.pagerNumber = ",,,", f.pagerDisplay = ",", s.pagerPrefix = "", s.pagerSuffix = "*", s.pagerDelay = 2;
+         },
+         IDC_PAGER_NUMBER},
+        {"the end pattern inside the display cuts it",
+         [](SetupFields& f, ModemSettings&) { f.pagerDisplay = "4#,2"; }, IDC_PAGER_DISPLAY},
+        {"a local number of 20 characters comes back with 19",
+         [](SetupFields&, ModemSettings& s) { s.localFaxNumber = std::string(20, '1'); }, IDC_FAX_FORWARDING},
+    };
+    for (const auto& test : cases) {
+        SetupFields fields = ValidSetupFields();
+        ModemSettings settings = DialogDefaults();
+        test.change(fields, settings);
+        const CheckResult failure = AcceptSetupFields(fields, settings);
+        ASSERT_TRUE(failure.has_value()) << test.fault;
+        EXPECT_EQ(failure->message, IDS_NOT_READ_BACK) << test.fault;
+        EXPECT_EQ(failure->focus, test.focus) << test.fault;
+    }
+    SetupFields fields = ValidSetupFields();
+    fields.pagerNumber = "9,555";
+    fields.pagerDisplay = "4 2";
+    ModemSettings settings = DialogDefaults();
+    EXPECT_FALSE(AcceptSetupFields(fields, settings).has_value()) << "a dial pause and a space read back fine";
+}

@@ -130,6 +130,16 @@ TEST_F(SetupDialogTest, NoModemClosesAtOnceWithCannotDetectModem)
     EXPECT_EQ(answerer.messages, (std::vector<std::string>{"Cannot detect modem"}));
 }
 
+TEST_F(SetupDialogTest, ListingWithoutSlot3IsToldBeforeAnythingCanBeStored)
+{
+    ModemOptions options = Storing("5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,3,1,0,12,#,#,");
+    options.unlistedSlot = 3;
+    Open(ModemOn(1, options));
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_NE(answerer.messages[0].find("could not be read completely"), std::string::npos) << answerer.messages[0];
+    EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
+}
+
 TEST_F(SetupDialogTest, EmptyModemGetsTheDialogDefaults)
 {
     settings.pagerDelay = 99;

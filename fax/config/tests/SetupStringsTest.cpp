@@ -1,5 +1,6 @@
 // The three stored strings: composed exactly as the modem expects them, and parsed back from
 // the AT&V listing without losing or shifting any value.
+#include "ReplyScan.h"
 #include "SetupStrings.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,17 @@ std::string Listing(const std::string& slot1, const std::string& slot2, const st
         + slot2 + "\r\n3=" + slot3 + "\r\n\r\nOK\r\n";
 }
 
+// The listing's lines up to its "OK", as the read-back takes them.
+void ScanListing(std::string_view listing, ListedSlots& slots)
+{
+    ReplyScanner scanner({"OK"}, [&slots](std::string_view line) { TakeListingLine(line, slots); });
+    slots.ended = scanner.Take(listing) == 0;
+}
+
 ModemSettings ReadBackFrom(const std::string& listing, ModemSettings settings = {})
 {
     ListedSlots slots;
-    ScanListingRead(listing, slots);
+    ScanListing(listing, slots);
     ApplyListedSlots(slots, settings);
     return settings;
 }
@@ -173,19 +181,25 @@ TEST(PagerStringReadBack, PatternMissingKeepsNumberAndDisplay)
     EXPECT_EQ(read.pagerDisplay, "keep");
 }
 
-TEST(ListingScan, OkEndsTheReadAndLaterItemsReplaceEarlierOnes)
+TEST(ListingScan, OkEndsTheListingAndLaterItemsReplaceEarlierOnes)
 {
     ListedSlots slots;
-    ScanListingRead("1=first\r\n1=second\r\nOK\r\n2=after-ok\r\n", slots);
+    ScanListing("1=first\r\n1=second\r\n3=x\r\nOK\r\n2=after-ok\r\n", slots);
     EXPECT_EQ(slots.forwarding, "second");
+    EXPECT_EQ(slots.parameters, "x");
     EXPECT_FALSE(slots.pager.has_value());
-    ScanListingRead("3=next-read\r\n", slots);
-    EXPECT_EQ(slots.parameters, "next-read");
+    EXPECT_TRUE(slots.ended);
+    EXPECT_FALSE(slots.Whole()) << "slot 2 is missing";
 }
 
-TEST(ListingScan, StoredStringIsCutAtASpace)
+// A slot is the whole rest of a line that starts with its digit and "=": spaces and "=" in
+// the stored text stay, and a "1=" inside another slot's text is no slot 1.
+TEST(ListingScan, SlotIsTheRestOfALineThatStartsWithItsDigit)
 {
     ListedSlots slots;
-    ScanListingRead("2=555 123,,#42#,\r\n", slots);
-    EXPECT_EQ(slots.pager, "555");
+    ScanListing("B1 E1 Q0 X4 &Z1=no\r\n2=555 123,,#4 2=#,\r\n3=583,0,0,2,1,0,0,12,#,#,1=\r\n 1=indented\r\nOK\r\n",
+                slots);
+    EXPECT_FALSE(slots.forwarding.has_value());
+    EXPECT_EQ(slots.pager, "555 123,,#4 2=#,");
+    EXPECT_EQ(slots.parameters, "583,0,0,2,1,0,0,12,#,#,1=");
 }

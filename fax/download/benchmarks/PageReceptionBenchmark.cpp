@@ -52,7 +52,7 @@ void BM_ReceivePage(benchmark::State& state)
     const std::vector<uint8_t>& stream = PageData(true);
     for (auto _ : state) {
         PageStream page;
-        page.Start(1024);
+        page.Start(1024, stream.size());
         for (size_t at = 0; at < stream.size() && !page.Ended(); at += kBlockSize)
             page.Take(stream.data() + at, std::min(kBlockSize, stream.size() - at));
         benchmark::DoNotOptimize(page.Lines());

@@ -200,6 +200,39 @@ TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
 INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Uneven" : "Whole"; });
 
+// Station identifications of every length and durations of 1 to 4 digits move the end of the
+// reply to AT+PCALL=n across the 80-byte reads; every call must still be fetched.
+class StationIdDownload : public DownloadTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StationIdDownload, FetchesEveryCallWhateverTheLengthsInItsReply)
+{
+    const std::string digits = "12345678901234567890";
+    std::vector<EmulatedCall> calls;
+    for (size_t length = 0; length <= digits.size(); ++length)
+        for (const int duration : {7, 45, 345, 2345})
+            calls.push_back({digits.substr(0, length), duration, 0, {}});
+    ModemOptions options;
+    options.echo = GetParam();
+    ModemEmulator modem(calls, options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    document.Session().SetPausePercent(2);
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), calls.size());
+    for (size_t n = 0; n < calls.size(); ++n) {
+        EXPECT_EQ(records[n].duration, calls[n].duration) << "call " << n + 1;
+        EXPECT_EQ(records[n].faxNumber, calls[n].stationId) << "call " << n + 1;
+    }
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, StationIdDownload, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "EchoOn" : "EchoOff"; });
+
 struct KeepCase {
     const char* deleteFax;
     bool warned;
@@ -366,6 +399,107 @@ TEST_F(DownloadTest, ModemSilentMidPageEndsTheDownloadWithinTheTimeLimitAndKeeps
     EXPECT_EQ(modem.StoredCallCount(), 3);
     EXPECT_TRUE(LogRecords().empty());
     EXPECT_FALSE(DataFolderHoldsFaxFiles());
+}
+
+} // namespace
+
+namespace {
+
+// A modem that never ends a reply, a page that never ends, and a report cut between two reads.
+class FaultyModem : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        document.Session().SetPausePercent(10);
+        document.Session().SetExchangeLimit(1000);
+        document.Session().SetPageLimit(256 * 1024);
+    }
+
+    // Downloads from an emulator with `options`; the time the download took.
+    std::chrono::steady_clock::duration DownloadFrom(ModemEmulator& modem)
+    {
+        EXPECT_TRUE(modem.Start());
+        WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+        const auto start = std::chrono::steady_clock::now();
+        Download();
+        return std::chrono::steady_clock::now() - start;
+    }
+};
+
+TEST_F(FaultyModem, ModemThatTalksWithoutEndEndsTheDownloadAtTheExchangeLimit)
+{
+    ModemOptions options;
+    options.talkForeverAfter = "AT+PCALL=2";
+    ModemEmulator modem(SampleCalls(), options);
+
+    const auto elapsed = DownloadFrom(modem);
+
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_FALSE(document.Session().IsOpen());
+    EXPECT_EQ(LogRecords().size(), 1u) << "the first call is stored, the second never ended";
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+TEST_F(FaultyModem, PageWithoutEndEndsTheDownloadAtThePageLimit)
+{
+    ModemOptions options;
+    options.endlessPage = true;
+    ModemEmulator modem(SampleCalls(), options);
+
+    const auto elapsed = DownloadFrom(modem);
+
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_FALSE(document.Session().IsOpen());
+    EXPECT_TRUE(LogRecords().empty());
+    EXPECT_FALSE(DataFolderHoldsFaxFiles());
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+// The reply stops right behind "+FDCS: ", before the resolution; the fine page stays fine.
+TEST_F(FaultyModem, DcsReportSplitAcrossReadsKeepsItsResolution)
+{
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.erase(calls.begin(), calls.begin() + 2); // the call with the fine page
+    ModemOptions options;
+    options.holdAfter = "+FDCS: ";
+    options.holdMs = 150;
+    ModemEmulator modem(calls, options);
+
+    DownloadFrom(modem);
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<TiffPage> pages = DecodeTiff(records[0].filePath);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].yResolution, 200);
+}
+
+// 65536 lines do not fit the 16-bit length of a page in the fax file.
+TEST_F(FaultyModem, PageOfMoreLinesThanTheFileCanHoldIsRefusedAndTheCallKept)
+{
+    std::vector<EmulatedCall> calls(1);
+    EmulatedPage page;
+    for (int line = 0; line < 65536; ++line)
+        page.data.insert(page.data.end(), {0x00, 0x18}); // an EOL and line data behind it
+    calls[0].pages = {page};
+    calls[0].pages.push_back({ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false});
+    ModemEmulator modem(calls);
+
+    DownloadFrom(modem);
+
+    EXPECT_NE(messages.find("Page 1 of fax 1 has 65536 lines"), std::string::npos) << messages;
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Incomplete);
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(DecodeTiff(records[0].filePath).size(), 1u) << "the page that fits is kept";
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 1);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 const std::string EOL = "000000000001 ";
 const std::string WHITE_LINE = "010011011 00110101 "; // 1728 white pels: make-up 1728, then 0
 
-uint16_t CountLines(const std::vector<uint8_t>& bytes)
+uint32_t CountLines(const std::vector<uint8_t>& bytes)
 {
     LineCounter counter;
     for (uint8_t byte : bytes)
@@ -31,7 +31,7 @@ std::string Repeat(const std::string& text, int times)
 struct LineCase {
     const char* fault;
     std::string bits;
-    uint16_t lines;
+    uint32_t lines;
 };
 
 void PrintTo(const LineCase& lineCase, std::ostream* out)
@@ -57,6 +57,62 @@ INSTANTIATE_TEST_SUITE_P(
                  EOL + WHITE_LINE + EOL + WHITE_LINE + EOL + WHITE_LINE + Repeat(EOL, 6), 4},
         LineCase{"an EOL after fill bits continues the run before it", EOL + "0000" + EOL, 2},
         LineCase{"an EOL directly after line data is missed", WHITE_LINE + EOL + WHITE_LINE, 1}));
+
+// The counting rule bit by bit: every EOL (eleven or more 0 bits, then a 1 bit) counts one line
+// unless it directly continues a run of EOLs (exactly eleven 0 bits behind an EOL, with no line
+// data between).
+uint32_t ReferenceLines(const std::vector<uint8_t>& bytes)
+{
+    uint32_t lines = 0;
+    int zeros = 0;
+    bool afterEol = false;
+    for (uint8_t byte : bytes) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (!(byte & (1 << bit))) {
+                ++zeros;
+                continue;
+            }
+            const bool eol = zeros >= 11;
+            if (eol && !(afterEol && zeros == 11))
+                ++lines;
+            afterEol = eol;
+            zeros = 0;
+        }
+    }
+    return lines;
+}
+
+// One byte for each way a byte can act on the count: 0, or its 0 bits before the first and after
+// the last 1 bit in stream order (the bits between are line data whatever they are).
+std::vector<uint8_t> ByteClasses()
+{
+    std::vector<uint8_t> classes = {0x00};
+    for (int lead = 0; lead < 8; ++lead)
+        for (int trail = 0; lead + trail < 8; ++trail)
+            classes.push_back(static_cast<uint8_t>((1 << lead) | (0x80 >> trail)));
+    return classes;
+}
+
+TEST(LineCounter, AgreesWithTheBitByBitRuleOnEveryStringOfFourBytes)
+{
+    EXPECT_EQ(CountLines({0x00, 0x80, 0x00, 0x18}), 1u) << "an EOL continuing the run, line data behind it";
+    const std::vector<uint8_t> classes = ByteClasses();
+    ASSERT_EQ(classes.size(), 37u);
+    std::vector<uint8_t> bytes(4);
+    for (uint8_t a : classes)
+        for (uint8_t b : classes)
+            for (uint8_t c : classes)
+                for (uint8_t d : classes) {
+                    bytes = {a, b, c, d};
+                    LineCounter counter;
+                    for (uint8_t byte : bytes)
+                        counter.CountByte(byte);
+                    if (counter.lines != ReferenceLines(bytes)) {
+                        FAIL() << std::hex << int(a) << " " << int(b) << " " << int(c) << " " << int(d) << ": "
+                               << counter.lines << " lines, the rule gives " << ReferenceLines(bytes);
+                    }
+                }
+}
 
 TEST(LineCounter, LongRunOfZeroBytesStillEndsInAnEol)
 {

@@ -15,6 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+constexpr size_t kLimit = 1 << 20;
+
 struct Received {
     Bytes data;
     std::string tail;
@@ -25,7 +27,7 @@ struct Received {
 Received Feed(const std::vector<Bytes>& blocks, size_t capacity = 1024)
 {
     PageStream stream;
-    EXPECT_TRUE(stream.Start(capacity));
+    EXPECT_TRUE(stream.Start(capacity, kLimit));
     Received received;
     for (const Bytes& block : blocks) {
         const size_t taken = stream.Take(block.data(), block.size());
@@ -84,7 +86,7 @@ TEST(PageStream, BufferGrowsPastItsCapacityKeepingEveryByte)
     escaped.push_back(0x10);
     escaped.push_back(0x03);
     PageStream stream;
-    ASSERT_TRUE(stream.Start(1024));
+    ASSERT_TRUE(stream.Start(1024, kLimit));
     stream.Take(escaped.data(), escaped.size());
     EXPECT_EQ(stream.Capacity(), 1024u + 3 * PageStream::kGrowthStep);
     EXPECT_FALSE(stream.DataLost());
@@ -96,7 +98,7 @@ TEST(PageStream, BufferGrowsPastItsCapacityKeepingEveryByte)
 TEST(PageStream, PageWithoutBufferIsDrainedToItsEndAndHandsOverNothing)
 {
     PageStream stream;
-    EXPECT_FALSE(stream.Start(SIZE_MAX / 2));
+    EXPECT_FALSE(stream.Start(SIZE_MAX / 2, SIZE_MAX / 2));
     const Bytes block = {0x41, 0x10, 0x10, 0x42, 0x10, 0x03, 'O', 'K'};
     EXPECT_EQ(stream.Take(block.data(), block.size()), 6u);
     EXPECT_TRUE(stream.Ended());
@@ -110,6 +112,30 @@ TEST(PageStream, PageWithoutEndIsNotEnded)
 {
     const Received received = Feed({{0x41, 0x42}, {0x10, 0x10}});
     EXPECT_FALSE(received.ended);
+}
+
+// A stream that never reaches DLE ETX must not take memory without end; the announced size
+// cannot raise the limit.
+TEST(PageStream, DataPastThePageLimitEndsTheTakingAndLosesThePage)
+{
+    for (const size_t capacity : {size_t(1024), size_t(64 * 1024 * 1024)}) {
+        PageStream stream;
+        ASSERT_TRUE(stream.Start(capacity, 10000));
+        const Bytes block(2048, 0x41);
+        for (int read = 0; read < 8 && !stream.OverLimit(); ++read)
+            stream.Take(block.data(), block.size());
+        EXPECT_TRUE(stream.OverLimit()) << capacity;
+        EXPECT_TRUE(stream.DataLost());
+        EXPECT_LE(stream.Capacity(), 10000u + PageStream::kGrowthStep);
+        EXPECT_EQ(stream.Release().data, nullptr);
+    }
+    PageStream stream;
+    stream.Start(1024, 4);
+    const Bytes exact = {1, 2, 0x10, 0x10, 4, 0x10, 0x03};
+    stream.Take(exact.data(), exact.size());
+    EXPECT_TRUE(stream.Ended()) << "a page of exactly the limit is whole";
+    EXPECT_FALSE(stream.OverLimit());
+    EXPECT_EQ(stream.Release().bytes, 4u);
 }
 
 } // namespace

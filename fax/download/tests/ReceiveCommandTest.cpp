@@ -26,28 +26,29 @@ void PrintTo(const ReceiveCase& receiveCase, std::ostream* out)
     *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem");
 }
 
-class ReceiveCommand : public testing::TestWithParam<ReceiveCase> {};
+// "fax receive" run from a private copy of the program, with COM2 on `modem` or no modem.
+struct ReceiveRun {
+    int exitCode = -1;
+    QString output;
+    QString messages;
+    std::string programFolder;
+};
 
-TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
+ReceiveRun RunReceive(const ModemEmulator* modem)
 {
-    const ReceiveCase& scenario = GetParam();
     TempFolder config;
-    TempFolder program;
+    static TempFolder program; // outlives the run: the test looks at the files it names
     const std::string fax = program.Path() + "/fax";
-    std::filesystem::copy_file(FAX_PROGRAM, fax);
-
-    std::vector<EmulatedCall> calls(1);
-    calls[0].pages.push_back({ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false});
-    ModemEmulator modem(calls);
-    ASSERT_TRUE(modem.Start());
+    std::filesystem::remove_all(program.Path() + "/data");
+    std::filesystem::copy_file(FAX_PROGRAM, fax, std::filesystem::copy_options::overwrite_existing);
     {
         // The program's own settings file below XDG_CONFIG_HOME, written as the program reads it.
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
         auto settings = OpenSettings();
         for (int port = 1; port <= 4; ++port)
             settings->setValue(QStringLiteral("Ports/COM%1").arg(port), "/nonexistent/tty");
-        if (scenario.modemPresent)
-            settings->setValue("Ports/COM2", QString::fromStdString(modem.DevicePath()));
+        if (modem != nullptr)
+            settings->setValue("Ports/COM2", QString::fromStdString(modem->DevicePath()));
     }
 
     QProcess process;
@@ -55,16 +56,55 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(fax), {"receive"});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ReceiveRun run;
+    if (!process.waitForFinished(90000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.messages = QString::fromLocal8Bit(process.readAllStandardError());
+    run.programFolder = program.Path();
+    return run;
+}
 
-    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    const QString messages = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), scenario.exitCode) << scenario.fault << messages.toStdString();
-    EXPECT_EQ(output.count('\n'), scenario.outputLines) << scenario.fault << output.toStdString();
-    EXPECT_TRUE(messages.contains(scenario.message)) << scenario.fault << messages.toStdString();
+class ReceiveCommand : public testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
+{
+    const ReceiveCase& scenario = GetParam();
+    std::vector<EmulatedCall> calls(1);
+    calls[0].pages.push_back({ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false});
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+
+    const ReceiveRun run = RunReceive(scenario.modemPresent ? &modem : nullptr);
+
+    EXPECT_EQ(run.exitCode, scenario.exitCode) << scenario.fault << run.messages.toStdString();
+    EXPECT_EQ(run.output.count('\n'), scenario.outputLines) << scenario.fault << run.output.toStdString();
+    EXPECT_TRUE(run.messages.contains(scenario.message)) << scenario.fault << run.messages.toStdString();
     if (scenario.outputLines > 0) {
-        EXPECT_TRUE(output.contains(QString::fromStdString(program.Path() + "/data/"))) << output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromStdString(run.programFolder + "/data/")))
+            << run.output.toStdString();
     }
+}
+
+// The station identifications of the sample manifest have every length from 0 to 20.
+TEST(ReceiveCommandManifest, FetchesEveryCallOfTheStationIdSamples)
+{
+    std::vector<EmulatedCall> calls;
+    std::string error;
+    ASSERT_TRUE(LoadCallManifest(MODEM_SAMPLES_DIR "/station-ids.txt", calls, error)) << error;
+    ASSERT_EQ(calls.size(), 21u);
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+
+    const ReceiveRun run = RunReceive(&modem);
+
+    EXPECT_EQ(run.exitCode, 0) << run.messages.toStdString();
+    const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21) << run.output.toStdString();
+    for (int n = 0; n < 21; ++n)
+        EXPECT_EQ(lines[n].split('\t').value(1).toStdString(), calls[n].stationId) << lines[n].toStdString();
+    EXPECT_EQ(modem.StoredCallCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
-// One read's bytes become tokens at CR and LF; final codes count only as whole tokens.
+// Replies become lines at CR and LF however the reads cut them; final codes count only as whole
+// lines.
 #include "ReplyScan.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,48 @@ TEST(ReplyScan, SplitsOneReadAtRunsOfCrAndLfWithoutEmptyTokens)
         EXPECT_EQ(SplitReply(test.read), test.tokens) << test.read;
 }
 
-TEST(ReplyScan, SplitsTheListingAlsoAtSpaces)
+// The same reply cut into reads at every position, and into reads of every size, gives the
+// same lines.
+TEST(ReplyLines, GivesTheSameLinesHoweverTheReadsCutTheReply)
 {
-    EXPECT_EQ(SplitListing("\r\nB1 E1  Q0\r\n1=12,1,34\r\n2=555 p\r\n\r\nOK\r\n"),
-        (Tokens { "B1", "E1", "Q0", "1=12,1,34", "2=555", "p", "OK" }));
+    const std::string reply = "AT+PCALL=1\r\r\n+FCON\r\n+FTIME: 45\r\n+FTSI: \"1234\"\r\n\r\nOK\r\nrest";
+    const Tokens whole = { "AT+PCALL=1", "+FCON", "+FTIME: 45", "+FTSI: \"1234\"", "OK" };
+    for (size_t cut = 0; cut <= reply.size(); ++cut) {
+        ReplyLines lines;
+        Tokens got = lines.Take(std::string_view(reply).substr(0, cut));
+        const Tokens rest = lines.Take(std::string_view(reply).substr(cut));
+        got.insert(got.end(), rest.begin(), rest.end());
+        EXPECT_EQ(got, whole) << "cut at " << cut;
+    }
+    for (size_t size = 1; size <= reply.size(); ++size) {
+        ReplyLines lines;
+        Tokens got;
+        for (size_t start = 0; start < reply.size(); start += size) {
+            const Tokens some = lines.Take(std::string_view(reply).substr(start, size));
+            got.insert(got.end(), some.begin(), some.end());
+        }
+        EXPECT_EQ(got, whole) << "reads of " << size;
+    }
+}
+
+TEST(ReplyLines, DropsALineLongerThanTheBoundWholeAndGoesOnAfterIt)
+{
+    ReplyLines lines;
+    const std::string longest(ReplyLines::kLongestLine, 'x');
+    EXPECT_EQ(lines.Take(longest + "\r\n"), Tokens { longest });
+    EXPECT_TRUE(lines.Take("+FDCS: 1" + std::string(ReplyLines::kLongestLine, ' ')).empty());
+    EXPECT_TRUE(lines.Take(",5,0\r\nO").empty()) << "no part of the long line is a reply";
+    EXPECT_EQ(lines.Take("K\r\n"), Tokens { "OK" });
+}
+
+TEST(ReplyScanner, EndsAtAFinalCodeSplitAcrossReadsAndPassesTheOtherLines)
+{
+    Tokens others;
+    ReplyScanner reply({ "OK", "ERROR" }, [&](std::string_view line) { others.emplace_back(line); });
+    EXPECT_EQ(reply.Take("\r\n3\r\n\r\nO"), ReplyScanner::kUnfinished);
+    EXPECT_EQ(reply.Take("K"), ReplyScanner::kUnfinished) << "a line counts only when it is complete";
+    EXPECT_EQ(reply.Take("\r\n+FHNG: 0\r\n"), 0);
+    EXPECT_EQ(others, Tokens { "3" }) << "nothing behind the final code is scanned";
 }
 
 TEST(ReplyScan, FinalCodesMatchWholeTokensAndReportsMatchAnywhere)

@@ -1,0 +1,162 @@
+// Target files of LIBSaveImage with undo on failure.
+#include "SaveFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "lumetra.h"
+
+namespace {
+
+bool WriteAll(int descriptor, int64_t offset, const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t written = ::pwrite(descriptor, bytes, length, off_t(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        offset += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+SaveFile::~SaveFile()
+{
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+}
+
+bool SaveFile::Create(const char* name)
+{
+    descriptor = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // A pipe or device would block or swallow the page; it is nothing to save into.
+        ::close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    path = name;
+    created = true;
+    return true;
+}
+
+bool SaveFile::Exists(const char* name)
+{
+    struct stat status = {};
+    return ::stat(name, &status) == 0 || errno != ENOENT;
+}
+
+bool SaveFile::OpenExisting(const char* name)
+{
+    descriptor = ::open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    path = name;
+    originalLength = status.st_size;
+    end = status.st_size;
+    return true;
+}
+
+bool SaveFile::ReadAt(int64_t offset, void* buffer, size_t length) const
+{
+    if (offset < 0) {
+        return false;
+    }
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (length > 0) {
+        const ssize_t got = ::pread(descriptor, bytes, length, off_t(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        offset += got;
+        length -= size_t(got);
+    }
+    return true;
+}
+
+void SaveFile::Append(const void* data, size_t length)
+{
+    if (!failed && !WriteAll(descriptor, end, data, length)) {
+        failed = true;
+    }
+    end += int64_t(length);
+}
+
+void SaveFile::WriteAt(int64_t offset, const void* data, size_t length)
+{
+    if (!failed && !WriteAll(descriptor, offset, data, length)) {
+        failed = true;
+    }
+}
+
+void SaveFile::Patch32(int64_t offset, uint32_t value)
+{
+    OldBytes old = {offset, {}};
+    if (offset < originalLength && !ReadAt(offset, old.bytes, 4)) {
+        failed = true;
+        return;
+    }
+    if (offset < originalLength) {
+        patched.push_back(old);
+    }
+    uint8_t bytes[4];
+    PutLe32(bytes, value);
+    WriteAt(offset, bytes, 4);
+}
+
+void SaveFile::Undo()
+{
+    if (created) {
+        ::unlink(path.c_str());
+        return;
+    }
+    for (auto old = patched.rbegin(); old != patched.rend(); ++old) {
+        WriteAll(descriptor, old->offset, old->bytes, 4);
+    }
+    (void)::ftruncate(descriptor, off_t(originalLength));
+}
+
+int32_t SaveFile::Finish(int32_t result)
+{
+    if (descriptor < 0) {
+        return result;
+    }
+    if (result < 0) {
+        Undo();
+    }
+    const bool closed = ::close(descriptor) == 0;
+    descriptor = -1;
+    if (!closed && result >= 0) {
+        if (created) {
+            ::unlink(path.c_str());
+        }
+        result = LIB_ERR_SPILL_WRITE;
+    }
+    return result;
+}
