@@ -6,12 +6,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -20,7 +20,9 @@
 
 #include "ErrorText.h"
 #include "PagePrinting.h"
+#include "PageSaving.h"
 #include "PageView.h"
+#include "StatusPanel.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ void MainWindow::CreateActions()
     openAction = new QAction(look->standardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."), this);
     openAction->setShortcut(QKeySequence::Open);
     connect(openAction, &QAction::triggered, this, &MainWindow::OnOpen);
+    saveAsAction = new QAction(look->standardIcon(QStyle::SP_DialogSaveButton), tr("Save &As..."), this);
+    saveAsAction->setShortcut(QKeySequence::SaveAs);
+    connect(saveAsAction, &QAction::triggered, this, &MainWindow::OnSaveAs);
     printAction = new QAction(tr("&Print..."), this);
     printAction->setShortcut(QKeySequence::Print);
     connect(printAction, &QAction::triggered, this, &MainWindow::OnPrint);
@@ -125,7 +130,7 @@ void MainWindow::CreateActions()
 void MainWindow::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({openAction, printAction, closeAction});
+    file->addActions({openAction, saveAsAction, printAction, closeAction});
     file->addSeparator();
     file->addAction(quitAction);
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
@@ -141,7 +146,7 @@ void MainWindow::CreateMenus()
 void MainWindow::CreateToolBar()
 {
     QToolBar* bar = addToolBar(tr("Page"));
-    bar->addActions({openAction, printAction});
+    bar->addActions({openAction, saveAsAction, printAction});
     bar->addSeparator();
     bar->addActions({firstAction, previousAction, nextAction, lastAction});
     bar->addSeparator();
@@ -152,9 +157,8 @@ void MainWindow::CreateToolBar()
 
 void MainWindow::CreateStatusBar()
 {
-    for (QLabel** panel : {&pagePanel, &zoomPanel, &sizePanel, &resolutionPanel}) {
-        *panel = new QLabel(this);
-        (*panel)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    for (StatusPanel** panel : {&pagePanel, &zoomPanel, &sizePanel, &resolutionPanel}) {
+        *panel = new StatusPanel(this);
         statusBar()->addPermanentWidget(*panel);
     }
 }
@@ -201,7 +205,15 @@ QString MainWindow::TurnPage(Turn turn)
 QString MainWindow::Print(const QPrinter& printer, bool pageOnShow)
 {
     const int32_t result = PrintDocument(document, pageOnShow, printer, this);
-    return result < 0 ? Failure(document.Path(), result) : QString();
+    return result < 0 && result != LIB_ERR_PRINT_CANCELLED ? Failure(document.Path(), result) : QString();
+}
+
+QString MainWindow::SaveAs(const QString& path, int formatIndex, bool allPages)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int32_t result = SavePages(document, path, SaveFormats().at(size_t(formatIndex)), allPages);
+    QApplication::restoreOverrideCursor();
+    return result < 0 ? Failure(path, result) : QString();
 }
 
 void MainWindow::UpdateActions()
@@ -213,7 +225,7 @@ void MainWindow::UpdateActions()
     previousAction->setEnabled(notFirst);
     nextAction->setEnabled(notLast);
     lastAction->setEnabled(notLast);
-    for (QAction* action : {printAction, closeAction, fitWidthAction, fitPageAction, actualSizeAction, zoomInAction,
+    for (QAction* action : {saveAsAction, printAction, closeAction, fitWidthAction, fitPageAction, actualSizeAction, zoomInAction,
                             zoomOutAction, rotateLeftAction, rotateRightAction, halfTurnAction, mirrorHorizontallyAction,
                             mirrorVerticallyAction})
         action->setEnabled(open);
@@ -222,20 +234,20 @@ void MainWindow::UpdateActions()
 void MainWindow::UpdateStatus()
 {
     if (!document.IsOpen()) {
-        for (QLabel* panel : {pagePanel, zoomPanel, sizePanel, resolutionPanel})
-            panel->clear();
+        for (StatusPanel* panel : {pagePanel, zoomPanel, sizePanel, resolutionPanel})
+            panel->SetText({});
         return;
     }
     const PictureMetric& metric = document.Metric();
-    pagePanel->setText(tr("Page %1 of %2").arg(document.Page() + 1).arg(document.PageCount()));
-    zoomPanel->setText(tr("%1 %").arg(std::lround(view->Zoom() * 100)));
-    sizePanel->setText(tr("%1 × %2 pixels").arg(metric.boundsRight - metric.boundsLeft).arg(metric.boundsBottom - metric.boundsTop));
-    resolutionPanel->setText(tr("%1 × %2 dpi").arg(metric.xDpi).arg(metric.yDpi));
+    pagePanel->SetText(tr("Page %1 of %2").arg(document.Page() + 1).arg(document.PageCount()));
+    zoomPanel->SetText(tr("%1 %").arg(std::lround(view->Zoom() * 100)));
+    sizePanel->SetText(tr("%1 x %2 pixels").arg(metric.boundsRight - metric.boundsLeft).arg(metric.boundsBottom - metric.boundsTop));
+    resolutionPanel->SetText(tr("%1 x %2 dpi").arg(metric.xDpi).arg(metric.yDpi));
 }
 
 QStringList MainWindow::StatusTexts() const
 {
-    return {pagePanel->text(), zoomPanel->text(), sizePanel->text(), resolutionPanel->text()};
+    return {pagePanel->Text(), zoomPanel->Text(), sizePanel->Text(), resolutionPanel->Text()};
 }
 
 void MainWindow::ShowFailure(const QString& text)
@@ -264,6 +276,34 @@ void MainWindow::OnPrint()
         return;
     const bool pageOnShow = printer.printRange() == QPrinter::CurrentPage || document.PageCount() == 1;
     const QString failure = Print(printer, pageOnShow);
+    if (!failure.isEmpty())
+        ShowFailure(failure);
+}
+
+void MainWindow::OnSaveAs()
+{
+    QStringList filters;
+    for (const SaveFormat& format : SaveFormats())
+        filters << format.filter;
+    QString filter = filters.first();
+    QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QFileInfo(document.Path()).path(), filters.join(";;"), &filter);
+    if (path.isEmpty())
+        return;
+    const int index = int(filters.indexOf(filter));
+    const SaveFormat& format = SaveFormats().at(size_t(std::max(0, index)));
+    if (QFileInfo(path).suffix().isEmpty())
+        path += "." + format.suffix;
+    bool allPages = false;
+    if (format.manyPages && document.PageCount() > 1) {
+        QMessageBox question(QMessageBox::Question, PROGRAM_NAME, tr("Save every page of %1, or only the page on show?").arg(QFileInfo(document.Path()).fileName()),
+                             QMessageBox::Cancel, this);
+        QPushButton* every = question.addButton(tr("&All Pages"), QMessageBox::AcceptRole);
+        question.addButton(tr("&This Page"), QMessageBox::AcceptRole);
+        if (question.exec() == QMessageBox::Cancel)
+            return;
+        allPages = question.clickedButton() == every;
+    }
+    const QString failure = SaveAs(path, std::max(0, index), allPages);
     if (!failure.isEmpty())
         ShowFailure(failure);
 }

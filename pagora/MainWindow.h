@@ -7,7 +7,7 @@
 
 class PageView;
 class QAction;
-class QLabel;
+class StatusPanel;
 class QPrinter;
 
 class MainWindow : public QMainWindow {
@@ -21,8 +21,11 @@ public:
     QString ShowPage(int32_t page);
     QString TurnPage(Turn turn);
     // Prints on the printer's destination: every page, or only the page on show as turned;
-    // on failure the text to show, else "".
+    // on failure the text to show, else "" (also when the user cancelled).
     QString Print(const QPrinter& printer, bool pageOnShow);
+    // Saves the page on show as turned, or every page, in one of SaveFormats(); on failure
+    // the text to show, else "".
+    QString SaveAs(const QString& path, int formatIndex, bool allPages);
 
     const PageDocument& Document() const { return document; }
     PageView* View() const { return view; }
@@ -44,12 +47,14 @@ private:
 
     void OnOpen();
     void OnPrint();
+    void OnSaveAs();
 
     PageDocument document;
     PageView* view = nullptr;
 
     QAction* openAction = nullptr;
     QAction* printAction = nullptr;
+    QAction* saveAsAction = nullptr;
     QAction* closeAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* firstAction = nullptr;
@@ -67,8 +72,8 @@ private:
     QAction* mirrorHorizontallyAction = nullptr;
     QAction* mirrorVerticallyAction = nullptr;
 
-    QLabel* pagePanel = nullptr;
-    QLabel* zoomPanel = nullptr;
-    QLabel* sizePanel = nullptr;
-    QLabel* resolutionPanel = nullptr;
+    StatusPanel* pagePanel = nullptr;
+    StatusPanel* zoomPanel = nullptr;
+    StatusPanel* sizePanel = nullptr;
+    StatusPanel* resolutionPanel = nullptr;
 };

@@ -5,19 +5,24 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 
 #include "Fixtures.h"
 #include "MainWindow.h"
+#include "PageSaving.h"
 #include "PageView.h"
+#include "StatusPanel.h"
 #include "lumetra.h"
 
 namespace {
@@ -117,6 +122,14 @@ TEST_F(PagoraViewer, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)
     EXPECT_EQ(window->StatusTexts()[0], "Page 1 of 2");
     window->View()->SetZoom(1.0);
     EXPECT_EQ(window->StatusTexts()[1], "100 %");
+
+    EXPECT_EQ(window->StatusTexts()[3], "200 x 100 dpi");
+    // The panels are the library's own, painted into the status bar: dark text on the panel.
+    auto* panel = window->findChild<StatusPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    const Bilevel panelPixels = BlackOf(panel->grab().toImage());
+    EXPECT_GT(std::count(panelPixels.black.begin(), panelPixels.black.end(), 1), 20);
 
     const PictureMetric standard = window->Document().Metric();
     ASSERT_EQ(standard.yDpi * 2, standard.xDpi);
@@ -324,6 +337,45 @@ TEST_F(PagoraViewer, PrintingIntoAPdfFileTakesEveryPageOrThePageOnShowAsTurned)
     printer.setOutputFileName(TempFile("turned.pdf"));
     ASSERT_EQ(window->Print(printer, true), QString());
     EXPECT_EQ(PdfPages(TempFile("turned.pdf")), 1);
+
+    // Cancel in the progress dialog, seen by the abort procedure, stops the job: no file.
+    printer.setOutputFileName(TempFile("cancelled.pdf"));
+    QTimer::singleShot(0, window.get(), [this] {
+        for (QProgressDialog* progress : window->findChildren<QProgressDialog*>())
+            progress->cancel();
+    });
+    EXPECT_EQ(window->Print(printer, false), QString());
+    EXPECT_FALSE(QFile::exists(TempFile("cancelled.pdf")));
+}
+
+
+// Every format keeps the pages' pixels: the page on show as turned, the others as stored.
+TEST_F(PagoraViewer, SavedFilesReopenWithThePagesPixels)
+{
+    Open(WriteFaxTiff("save.tif"));
+    const Bilevel first = LibraryRows(window->Document().Image());
+    ASSERT_EQ(window->ShowPage(1), QString());
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    const Bilevel turned = LibraryRows(window->Document().Image());
+    for (size_t index = 0; index < SaveFormats().size(); ++index) {
+        const SaveFormat& format = SaveFormats()[index];
+        SCOPED_TRACE(format.filter.toStdString());
+        const QString path = TempFile(QString("saved-%1.%2").arg(index).arg(format.suffix));
+        ASSERT_EQ(window->SaveAs(path, int(index), true), QString());
+        PageDocument saved;
+        ASSERT_EQ(saved.Open(path), 0);
+        ASSERT_EQ(saved.PageCount(), format.manyPages ? 2 : 1);
+        if (format.manyPages) {
+            EXPECT_TRUE(LibraryRows(saved.Image()).black == first.black);
+            ASSERT_EQ(saved.GoToPage(1), 0);
+        }
+        const Bilevel rows = LibraryRows(saved.Image());
+        EXPECT_EQ(rows.width, turned.width);
+        EXPECT_TRUE(rows.black == turned.black);
+    }
+    const QString unwritable = TempFile("no-such-folder/page.tif");
+    EXPECT_TRUE(window->SaveAs(unwritable, 0, false).startsWith("page.tif: "));
+    EXPECT_FALSE(QFile::exists(unwritable + ".part"));
 }
 
 }
