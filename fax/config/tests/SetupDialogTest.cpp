@@ -356,6 +356,25 @@ TEST(ForwardingDialog, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
     }
 }
 
+// A carriage return would let the rest run as a modem command of its own; a character beyond
+// ASCII must not turn into "?" on its way to the checks.
+TEST(ForwardingDialog, ControlAndNonAsciiCharactersAreRefusedOnTheirField)
+{
+    for (const QString& target : {QStringLiteral("12\rAT&Z2=X"), QString::fromUtf8("555\u20ac")}) {
+        ModalAnswerer answerer;
+        ModemSettings settings;
+        CFaxForwardDlg faxForwardDlg(settings, nullptr);
+        faxForwardDlg.show();
+        Click(faxForwardDlg, IDC_ENABLE_FORWARDING);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_TARGET_FAX_NUMBER)->setText(target);
+        Click(faxForwardDlg, IDOK);
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_EQ(answerer.messages[0].rfind("Only letters, digits, spaces and punctuation", 0), 0u);
+        EXPECT_EQ(faxForwardDlg.focusWidget(), DialogItem<QWidget>(faxForwardDlg, IDC_TARGET_FAX_NUMBER));
+        EXPECT_TRUE(settings.targetFaxNumber.empty());
+    }
+}
+
 TEST(DialogTemplates, EveryControlIsBuiltInsideItsDialogWithItsLimit)
 {
     for (int id : {IDD_SETUP, IDD_PAGER, IDD_DETECT, IDD_FAX_FORWARD}) {
