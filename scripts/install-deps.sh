@@ -9,7 +9,7 @@ packages=(
   libtiff-dev libtiff-tools netpbm imagemagick
   libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils fonts-dejavu-core
   clang libclang-rt-14-dev desktop-file-utils python3-xdg
-  xvfb xauth
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the demonstration: the modem emulator,
 # holding three sample faxes, stands in for the modem on a pseudo-terminal; `fax receive`
-# downloads them, `fax list` prints the fax log, and the window opens when there is a display.
+# downloads them, `fax list` prints the fax log, and when there is a display the window opens
+# beside the viewer `pagora` showing the newest downloaded fax.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,13 +20,23 @@ COM3=$demo/absent
 COM4=$demo/absent
 CONF
 
+# The demonstration's own copy of the programs: their data folder, beside them, starts empty.
+mkdir -p "$demo/bin"
+cp -P build/bin/fax build/bin/pagora build/bin/liblumetra.so* "$demo/bin/"
+
 build/bin/modem-emulator --link "$demo/ttyModem" > "$demo/emulator.log" 2>&1 &
 emulator=$!
 trap 'kill "$emulator" 2>/dev/null; rm -rf "$demo"' EXIT
 for _ in $(seq 50); do [ -e "$demo/ttyModem" ] && break; sleep 0.1; done
 
-build/bin/fax receive
-build/bin/fax list
+"$demo/bin/fax" receive
+"$demo/bin/fax" list
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/fax
+  newest=$(ls -t "$demo"/bin/data/*.tif 2>/dev/null | head -n 1)
+  "$demo/bin/fax" &
+  window=$!
+  if [ -n "$newest" ]; then
+    "$demo/bin/pagora" "$newest"
+  fi
+  wait "$window"
 fi

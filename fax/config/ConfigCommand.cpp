@@ -1,5 +1,6 @@
 #include "ConfigCommand.h"
 
+#include "CellTexts.h"
 #include "Dialogs.h"
 #include "SetupChecks.h"
 #include "SetupStrings.h"
@@ -120,7 +121,8 @@ std::string FormatSettings(const ModemSettings& settings)
 {
     std::string lines;
     for (const NamedSetting& setting : namedSettings)
-        lines += std::string(setting.name) + "=" + ValueText(setting, settings) + "\n";
+        lines += std::string(setting.name) + "="
+            + WithoutControls(QString::fromStdString(ValueText(setting, settings))).toStdString() + "\n";
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "DetectDlg.h"
 
+#include "ComPorts.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
 #include "StringTable.h"
@@ -24,7 +25,8 @@ CDetectDlg::CDetectDlg(QWidget* parent)
 
 void CDetectDlg::ShowTriedPort(int port)
 {
-    const QString text = QString::asprintf(LoadResString(IDS_DETECTING_MODEM_ON), port);
+    const QString text = QString::asprintf(LoadResString(IDS_DETECTING_MODEM_ON), port) + " ("
+        + QString::fromStdString(ComPortDevice(port)) + ")";
     DialogItem<QLabel>(*this, IDC_DETECT_STATUS)->setText(text);
     PaintNow();
 }

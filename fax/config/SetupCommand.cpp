@@ -31,7 +31,7 @@ int RunConfigCommand(const QStringList& arguments)
     CComPort port;
     const Detection detection = DetectModem(port, settings, {});
     if (detection.port < 0) {
-        std::fprintf(stderr, "%s\n", LoadResString(IDS_SETUP_NO_MODEM));
+        std::fprintf(stderr, "%s%s\n", LoadResString(IDS_SETUP_NO_MODEM), port.Failures().c_str());
         return 1;
     }
     if (!detection.listingWhole)

@@ -1,5 +1,6 @@
 #include "SetupDlg.h"
 
+#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
@@ -79,7 +80,7 @@ bool CSetupDlg::Initialise()
         detection = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
     }
     if (detection.port < 0) {
-        ShowMessage(IDS_SETUP_NO_MODEM);
+        ShowMessage((LoadResString(IDS_SETUP_NO_MODEM) + port.Failures()).c_str());
         return false;
     }
     // Said before anything can be stored: OK would put defaults over what was not read.

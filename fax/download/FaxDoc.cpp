@@ -54,7 +54,7 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
     logFailed = false;
     storedFiles.clear();
     if (!session.BeginFaxMode()) {
-        ShowMessage(IDS_CANNOT_DETECT_MODEM);
+        ShowMessage((LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures()).c_str());
         outcome = Outcome::NoModem;
         return 0;
     }
@@ -76,15 +76,16 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
 
     // The modem deletes its calls only when every one of them is safely stored here, down
     // to the disk, so that a power cut right after cannot lose them.
+    const bool safelyStored = everythingStored && FlushToDisk();
     bool callsDeleted = false;
-    if (session.IsOpen() && everythingStored && DeleteFaxEnabled() && FlushToDisk())
+    if (session.IsOpen() && safelyStored && DeleteFaxEnabled())
         callsDeleted = session.DeleteStoredCalls() == 1;
     // Every failed exchange has closed the port already, so nothing more reaches the modem.
     const bool dialogueEnded = session.IsOpen() && session.EndFaxMode() == 1;
     if (!dialogueEnded)
         outcome = Outcome::Failed;
     else
-        outcome = everythingStored ? Outcome::Complete : Outcome::Incomplete;
+        outcome = safelyStored ? Outcome::Complete : Outcome::Incomplete;
     ReportOutcome(callsDeleted);
     return 1;
 }

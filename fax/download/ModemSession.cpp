@@ -35,6 +35,7 @@ void Trace(std::string_view reply)
 int CModemSession::BeginFaxMode()
 {
     bool found = false;
+    port.ForgetFailures();
     for (int number = 1; number <= 4 && !found; ++number)
         found = port.Open(number, kBaud) == 1;
     if (!found)

@@ -47,6 +47,8 @@ public:
     int EndFaxMode();
 
     bool IsOpen() const { return port.IsOpen(); }
+    // Why each port failed in the last BeginFaxMode that found no modem (CComPort::Failures).
+    const std::string& PortFailures() const { return port.Failures(); }
     // How long a reply may stay silent before the exchange fails.
     void SetReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
     // How long a whole reply may take, however much the modem keeps sending.

@@ -11,7 +11,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -66,6 +70,22 @@ bool HasOk(const char* bytes, int count)
 }
 } // namespace
 
+std::string DeviceOpenFailure(const std::string& path, int error)
+{
+    if (error == ENOENT)
+        return "no such device";
+    if (error == EBUSY)
+        return "held by another program";
+    if (error != EACCES && error != EPERM)
+        return std::strerror(error);
+    struct stat device {};
+    const group* owner = stat(path.c_str(), &device) == 0 ? getgrgid(device.st_gid) : nullptr;
+    if (owner == nullptr)
+        return "permission denied";
+    return std::string("permission denied: the device belongs to the group ") + owner->gr_name
+        + "; add your user to it (adduser USER " + owner->gr_name + ") and log in again";
+}
+
 CComPort::~CComPort()
 {
     Close();
@@ -79,7 +99,15 @@ int CComPort::Open(int port, int baud)
         return 0;
     Pause(500);
     isOpen = 1;
-    return ProbeModem();
+    if (ProbeModem())
+        return 1;
+    NoteFailure(port, "no modem answered");
+    return 0;
+}
+
+void CComPort::NoteFailure(int port, const std::string& reason)
+{
+    failures += "\nCOM" + std::to_string(port) + " (" + ComPortDevice(port) + "): " + reason;
 }
 
 // Opens the device without waiting for carrier and claims it for this program alone: a
@@ -90,10 +118,22 @@ int CComPort::OpenDevice(int port, int baud)
     if (path.empty())
         return 0;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        NoteFailure(port, DeviceOpenFailure(path, errno));
         return 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 || !ConfigureRaw(fd, baud)) {
+    }
+    // Only a mark set here is dropped again: another holder's stays.
+    const char* failure = nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failure = "held by another program";
+    else if (ioctl(fd, TIOCEXCL) != 0)
+        failure = "not a serial port";
+    else if (!ConfigureRaw(fd, baud)) {
+        failure = "not a serial port";
         ioctl(fd, TIOCNXCL);
+    }
+    if (failure != nullptr) {
+        NoteFailure(port, failure);
         close(fd);
         return 0;
     }

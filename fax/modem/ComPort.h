@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CComPort {
 public:
@@ -26,11 +27,23 @@ public:
 
     bool IsOpen() const { return isOpen != 0; }
 
+    // One line for every failed Open since the last ForgetFailures, each starting with a line
+    // break: "COM1 (/dev/ttyS0): " and why (no such device, permission with the device's
+    // group, held by another program, not a serial port, no answer).
+    const std::string& Failures() const { return failures; }
+    void ForgetFailures() { failures.clear(); }
+
 private:
     int OpenDevice(int port, int baud);
+    void NoteFailure(int port, const std::string& reason);
     int ProbeModem();
     void WriteBytes(const uint8_t* bytes, int length);
 
     int handle = -1;
     int isOpen = 0;
+    std::string failures;
 };
+
+// Why the device at `path` could not be opened, for the errno of open(2): a permission
+// failure names the device's group (usually dialout), which the user must belong to.
+std::string DeviceOpenFailure(const std::string& path, int error);

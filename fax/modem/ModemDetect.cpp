@@ -4,6 +4,7 @@
 
 int ScanForModem(CComPort& port, const std::function<void(int)>& onTryPort)
 {
+    port.ForgetFailures();
     for (int number = 1; number <= 4; ++number) {
         if (onTryPort)
             onTryPort(number);

@@ -33,8 +33,9 @@ struct ColumnFormat {
 };
 
 // Changes to the log come in bursts (a download writes the fax file, then the log); the
-// list is rebuilt once the burst is over.
+// list is rebuilt once the burst is over. A log that cannot be read is tried again slowly.
 constexpr int kReloadDelayMs = 100;
+constexpr int kReloadRetryMs = 1000;
 
 // The width each column starts with, before its texts are measured.
 constexpr ColumnFormat kColumns[COLUMN_COUNT] = {
@@ -105,9 +106,8 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     reloadTimer.setSingleShot(true);
-    reloadTimer.setInterval(kReloadDelayMs);
     connect(&reloadTimer, &QTimer::timeout, this, &CPagora::ReloadLog);
-    const auto reloadSoon = [this] { reloadTimer.start(); };
+    const auto reloadSoon = [this] { reloadTimer.start(kReloadDelayMs); };
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, reloadSoon);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, reloadSoon);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::CommandStateChanged);
@@ -186,7 +186,7 @@ void CPagora::ReloadLog()
 {
     LogContents contents;
     if (!log.ReadAll(contents)) {
-        reloadTimer.start();
+        reloadTimer.start(kReloadRetryMs);
         return;
     }
     WatchLog();

@@ -135,6 +135,22 @@ std::vector<CodeEntry> BuildShortTable(const CodeEntry* full, int shortBits)
     return table;
 }
 
+std::vector<RunPairEntry> BuildRunPairTable(const CodeEntry* firstTable, const CodeEntry* secondTable)
+{
+    std::vector<RunPairEntry> table(size_t(1) << RUN_PAIR_TABLE_BITS, RunPairEntry{0, 0, 0});
+    for (uint32_t index = 0; index < table.size(); ++index) {
+        const CodeEntry& first = firstTable[index];
+        if (first.kind != CodeKind::Terminating || first.length >= RUN_PAIR_TABLE_BITS) {
+            continue;
+        }
+        const CodeEntry& second = secondTable[index >> first.length];
+        if (second.kind == CodeKind::Terminating && first.length + second.length <= RUN_PAIR_TABLE_BITS) {
+            table[index] = {uint8_t(first.value), uint8_t(second.value), uint8_t(first.length + second.length)};
+        }
+    }
+    return table;
+}
+
 } // namespace
 
 std::span<const RunCode> WhiteRunCodes()
@@ -184,5 +200,17 @@ const CodeEntry* WhiteRunShortTable()
 const CodeEntry* BlackRunShortTable()
 {
     static const std::vector<CodeEntry> table = BuildShortTable(BlackRunTable(), BLACK_SHORT_TABLE_BITS);
+    return table.data();
+}
+
+const RunPairEntry* WhiteBlackRunPairTable()
+{
+    static const std::vector<RunPairEntry> table = BuildRunPairTable(WhiteRunTable(), BlackRunTable());
+    return table.data();
+}
+
+const RunPairEntry* BlackWhiteRunPairTable()
+{
+    static const std::vector<RunPairEntry> table = BuildRunPairTable(BlackRunTable(), WhiteRunTable());
     return table.data();
 }

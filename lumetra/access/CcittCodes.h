@@ -66,3 +66,18 @@ constexpr int BLACK_SHORT_TABLE_BITS = 8;
 
 const CodeEntry* WhiteRunShortTable();
 const CodeEntry* BlackRunShortTable();
+
+// Two terminating codes that follow each other, looked up at once: a run of one colour and
+// then one of the other, whose codes take at most RUN_PAIR_TABLE_BITS bits together. Length 0
+// means the next bits begin no such pair.
+struct RunPairEntry
+{
+    uint8_t first;
+    uint8_t second;
+    uint8_t length;
+};
+
+constexpr int RUN_PAIR_TABLE_BITS = 10;
+
+const RunPairEntry* WhiteBlackRunPairTable();
+const RunPairEntry* BlackWhiteRunPairTable();

@@ -149,10 +149,16 @@ void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t
         }
         word ^= black;
         black = 0 - (word & 1);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = __builtin_bswap64(word);
+        if (at + 8 <= rowBytes) [[likely]] {
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
+            std::memcpy(row + at, &word, 8);
+        } else {
+            for (int32_t index = at; index < rowBytes; ++index, word <<= 8) {
+                row[index] = uint8_t(word >> 56);
+            }
         }
-        std::memcpy(row + at, &word, size_t(std::min(8, rowBytes - at)));
     }
     if (width & 7) {
         row[rowBytes - 1] &= uint8_t(0xFF << (8 - (width & 7)));
@@ -203,8 +209,18 @@ public:
 
     bool OneDimensional()
     {
+        const RunPairEntry* pairs = WhiteBlackRunPairTable();
         int32_t a0 = 0;
         while (a0 < width) {
+            // Short white and black runs together in one lookup, when they end inside the row.
+            const RunPairEntry& pair = pairs[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
+            if (pair.length != 0 && a0 + pair.first + pair.second < width) {
+                reader.Skip(pair.length);
+                AddChange(a0 + pair.first);
+                a0 += pair.first + pair.second;
+                AddChange(a0);
+                continue;
+            }
             const int32_t whiteRun = Run<0>(width - a0);
             if (whiteRun < 0) {
                 return false;
@@ -230,6 +246,8 @@ public:
     bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
+        const RunPairEntry* whiteBlackPairs = WhiteBlackRunPairTable();
+        const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
         int colour = 0;
         int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
@@ -245,23 +263,38 @@ public:
                 if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
                     return false;
                 }
-                AddChange(a1);
+                if (a1 > a0 && a1 < width) [[likely]] {
+                    changes[count++] = a1;
+                } else {
+                    AddChange(a1);
+                }
                 a0 = a1;
                 colour ^= 1;
-                // The colour changed, so b1 has the other parity; entries before b1 - 1 lie at
-                // or left of the new a0, which is at least b1 - 3.
-                b1 = b1 > 0 ? b1 - 1 : 1;
+                // The colour changed, so b1 has the other parity. The entry before b1 lies left
+                // of the new a0 unless a1 is left of b1 (entries before that one always do).
+                b1 = entry.value >= 0 || b1 == 0 ? b1 + 1 : b1 - 1;
             } else if (entry.kind == CodeKind::Pass) {
                 a0 = reference[b1 + 1];
                 b1 += 2;
             } else if (entry.kind == CodeKind::Horizontal) {
-                const int32_t first = Run(colour, width - start);
-                if (first < 0) {
-                    return false;
-                }
-                const int32_t second = Run(colour ^ 1, width - start - first);
-                if (second < 0) {
-                    return false;
+                const RunPairEntry& pair =
+                    (colour ? blackWhitePairs : whiteBlackPairs)[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
+                int32_t first = pair.first;
+                int32_t second = pair.second;
+                if (pair.length != 0) {
+                    reader.Skip(pair.length);
+                    if (start + first + second > width) {
+                        return false;
+                    }
+                } else {
+                    first = Run(colour, width - start);
+                    if (first < 0) {
+                        return false;
+                    }
+                    second = Run(colour ^ 1, width - start - first);
+                    if (second < 0) {
+                        return false;
+                    }
                 }
                 AddChange(start + first);
                 a0 = start + first + second;

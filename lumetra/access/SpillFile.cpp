@@ -1,11 +1,12 @@
 // The spill file and its block map.
 #include "SpillFile.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "lumetra.h"
@@ -15,10 +16,18 @@ namespace {
 constexpr uint16_t BLOCK_OWNED = 1;
 constexpr uint16_t BLOCK_WRITTEN = 2; // written since it was last claimed
 
+// Blocks move between memory and the spill file through a shared mapping of the file, which
+// grows (with its disk space reserved first, so that writing to it cannot fault) as blocks
+// further on are written.
 struct SpillFile
 {
     int descriptor = -1;
+    uint8_t* mapping = nullptr;
+    size_t mapped = 0; // bytes of the file mapped (and reserved)
 };
+
+// The file grows in steps of at least this many blocks, and at least doubles.
+constexpr size_t SPILL_GROWTH_BLOCKS = 64;
 
 struct SpillBlockMap
 {
@@ -39,6 +48,26 @@ std::string TemporaryFolder()
 int64_t BlockOffset(uint32_t blockNumber)
 {
     return int64_t(blockNumber) * STRIP_BLOCK_SIZE;
+}
+
+// Maps the file up to and including block `blockNumber`; false when the disk space or the
+// mapping cannot be had.
+bool MapThrough(uint32_t blockNumber)
+{
+    const size_t needed = (size_t(blockNumber) + 1) * STRIP_BLOCK_SIZE;
+    if (needed <= spill.mapped)
+        return true;
+    const size_t size = std::max({needed, spill.mapped * 2, SPILL_GROWTH_BLOCKS * STRIP_BLOCK_SIZE});
+    if (::posix_fallocate(spill.descriptor, 0, off_t(size)) != 0)
+        return false;
+    void* mapping = spill.mapping
+                        ? ::mremap(spill.mapping, spill.mapped, size, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spill.descriptor, 0);
+    if (mapping == MAP_FAILED)
+        return false;
+    spill.mapping = static_cast<uint8_t*>(mapping);
+    spill.mapped = size;
+    return true;
 }
 
 int32_t FindFreeSpillBlock()
@@ -81,6 +110,8 @@ void DeleteSpillFile()
 {
     if (!SpillFileIsOpen())
         return;
+    if (spill.mapping)
+        ::munmap(spill.mapping, spill.mapped);
     ::close(spill.descriptor);
     spill = SpillFile();
 }
@@ -99,42 +130,25 @@ int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank)
 {
     if (!SpillFileIsOpen())
         return -1;
-    int32_t done = 0;
     // A block never written since it was claimed may still hold a closed image's strip.
-    if (!SpillBlockWritten(blockNumber)) {
+    if (!SpillBlockWritten(blockNumber) || (size_t(blockNumber) + 1) * STRIP_BLOCK_SIZE > spill.mapped) {
         std::memset(block, blank, STRIP_BLOCK_SIZE);
-        return done;
+        return 0;
     }
-    while (done < STRIP_BLOCK_SIZE) {
-        ssize_t got = ::pread(spill.descriptor, block + done, size_t(STRIP_BLOCK_SIZE - done),
-                              BlockOffset(blockNumber) + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += int32_t(got);
-    }
-    std::memset(block + done, blank, size_t(STRIP_BLOCK_SIZE - done));
-    return done;
+    std::memcpy(block, spill.mapping + BlockOffset(blockNumber), STRIP_BLOCK_SIZE);
+    return STRIP_BLOCK_SIZE;
 }
 
 int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
 {
     if (!SpillFileIsOpen())
         return -1;
-    int32_t done = 0;
-    while (done < STRIP_BLOCK_SIZE) {
-        ssize_t put = ::pwrite(spill.descriptor, block + done, size_t(STRIP_BLOCK_SIZE - done),
-                               BlockOffset(blockNumber) + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += int32_t(put);
-    }
-    if (done == STRIP_BLOCK_SIZE && blockNumber < uint32_t(blockMap.count))
+    if (!MapThrough(blockNumber))
+        return 0;
+    std::memcpy(spill.mapping + BlockOffset(blockNumber), block, STRIP_BLOCK_SIZE);
+    if (blockNumber < uint32_t(blockMap.count))
         blockMap.bits[blockNumber] |= BLOCK_WRITTEN;
-    return done;
+    return STRIP_BLOCK_SIZE;
 }
 
 int32_t ClaimSpillBlocks(uint32_t* entries, int32_t count)

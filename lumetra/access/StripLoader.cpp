@@ -22,14 +22,19 @@ constexpr int32_t ROW_BUFFER_SIZE = 512;
 constexpr int32_t MAX_CODED_WIDTH = 65535; // row decoders count pixels in 16 bits
 constexpr int32_t MAX_PLANES = 4;           // the most that 1-bit pages use (16-colour PCX)
 
-// The encoded bytes of one data segment, streamed through one cache block. A row is only
-// started below the refill threshold, so that its codes lie in the buffer.
+// A segment longer than a block is streamed through a larger window of its own, so that it
+// takes a few reads instead of one per block.
+constexpr int32_t READ_WINDOW_SIZE = 6 * STRIP_BLOCK_SIZE;
+
+// The encoded bytes of one data segment, streamed through one cache block (or the window). A
+// row is only started below the refill threshold, so that its codes lie in the buffer. The
+// whole load reads no more than `budget` bytes: segments that share their bytes cannot
+// multiply the work.
 class ReadBuffer
 {
 public:
-    ReadBuffer(FileReader& file, uint8_t* block, int32_t rowReach, bool reverseBits)
-        : file(file), start(block), threshold(block + STRIP_BLOCK_SIZE - std::min<int32_t>(rowReach, STRIP_BLOCK_SIZE)),
-          reverseBits(reverseBits)
+    ReadBuffer(FileReader& file, uint8_t* block, int32_t rowReach, bool reverseBits, int64_t budget)
+        : file(file), block(block), rowReach(rowReach), reverseBits(reverseBits), budget(budget)
     {
     }
 
@@ -37,22 +42,31 @@ public:
     {
         filePosition = segment.start;
         segmentEnd = segment.end;
+        capacity = STRIP_BLOCK_SIZE;
+        start = block;
+        if (segmentEnd - filePosition > STRIP_BLOCK_SIZE) {
+            capacity = READ_WINDOW_SIZE;
+            window.resize(size_t(capacity) + CACHE_BLOCK_SLACK); // the slack stays zero, as a block's
+            start = window.data();
+        }
+        threshold = start + capacity - std::min(rowReach, capacity);
         position = end = start;
     }
 
     // Bytes available after reading on from the first unread byte when the threshold is
-    // passed; 0 when the segment is exhausted.
+    // passed (unless the buffer holds the rest of the segment); 0 when the segment is exhausted.
     int32_t Refill()
     {
-        if (end != start && position < threshold) {
+        if (end != start && (position < threshold || AtSegmentEnd())) {
             return int32_t(end - position);
         }
         filePosition -= end - position;
-        const int64_t wanted = std::min<int64_t>(STRIP_BLOCK_SIZE, segmentEnd - filePosition);
+        const int64_t wanted = std::min<int64_t>({capacity, segmentEnd - filePosition, budget});
         int32_t got = 0;
         if (wanted > 0) {
             got = std::max(file.ReadFrom(filePosition, start, int32_t(wanted)), 0);
         }
+        budget -= got;
         if (reverseBits) {
             ReverseBits(start, size_t(got));
         }
@@ -62,7 +76,7 @@ public:
         return got;
     }
 
-    bool CanStartRow() const { return position < end && position < threshold; }
+    bool CanStartRow() const { return position < end && (position < threshold || AtSegmentEnd()); }
     // Drops what is left of the segment: nothing more is decoded from it.
     void SkipRest()
     {
@@ -77,9 +91,14 @@ public:
 
 private:
     FileReader& file;
-    uint8_t* start;
-    const uint8_t* threshold;
+    uint8_t* block;
+    int32_t rowReach;
     bool reverseBits;
+    std::vector<uint8_t> window;
+    uint8_t* start = nullptr;
+    int32_t capacity = 0;
+    const uint8_t* threshold = nullptr;
+    int64_t budget;
     int64_t filePosition = 0;
     int64_t segmentEnd = 0;
 };
@@ -150,7 +169,7 @@ public:
 
     int32_t Run(uint8_t* readBlock)
     {
-        ReadBuffer buffer(file, readBlock, RowReach(metric), state.reverseBits);
+        ReadBuffer buffer(file, readBlock, RowReach(metric), state.reverseBits, ReadBudget());
         const bool separatePlanes = state.planeData.size() > 1;
         int32_t status = 0;
         for (int32_t plane = 0; plane < metric.planes && status >= 0;) {
@@ -176,6 +195,13 @@ public:
     }
 
 private:
+    // What a genuine page needs: each byte of its data read once per plane group, and the
+    // tails that each refill reads again.
+    int64_t ReadBudget() const
+    {
+        return 8 * PageDataLength(state) + 16 * int64_t(STRIP_BLOCK_SIZE);
+    }
+
     // Decodes one plane group into its blocks. With several segments and a rows-per-strip
     // value, segment k holds rows k * rowsPerStrip onwards and at most rowsPerStrip of them,
     // as TIFF strips do; otherwise the segments are one stream. Rows that no data reaches are

@@ -110,6 +110,53 @@ int32_t CompressionOf(uint32_t tiffCompression, int32_t current)
     }
 }
 
+// The offsets of the directories walked so far, in an open-addressed table: a constant cost
+// per directory, however long the chain.
+class VisitedDirectories
+{
+public:
+    // False when the offset was visited before.
+    bool Visit(int64_t offset)
+    {
+        if ((used + 1) * 2 > slots.size()) {
+            Grow();
+        }
+        for (size_t i = Slot(offset);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == offset) {
+                return false;
+            }
+            if (slots[i] == EMPTY) {
+                slots[i] = offset;
+                ++used;
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr int64_t EMPTY = -1;
+
+    size_t Slot(int64_t offset) const
+    {
+        return size_t((uint64_t(offset) * 0x9E3779B97F4A7C15u) >> 32) & (slots.size() - 1);
+    }
+
+    void Grow()
+    {
+        std::vector<int64_t> old(slots.size() * 2, EMPTY);
+        old.swap(slots);
+        used = 0;
+        for (int64_t offset : old) {
+            if (offset != EMPTY) {
+                Visit(offset);
+            }
+        }
+    }
+
+    std::vector<int64_t> slots = std::vector<int64_t>(16, EMPTY);
+    size_t used = 0;
+};
+
 // Whether the value names a coding that the loader decodes.
 bool IsDecodedCoding(uint32_t tiffCompression)
 {
@@ -128,13 +175,11 @@ bool ReadDirectory(FileReader& file, int64_t fileLength, int32_t page, std::vect
     }
     order = TiffByteOrder::Of(bytes);
     int64_t directory = order.U32(bytes + 4);
-    std::vector<int64_t> visited; // sorted
+    VisitedDirectories visited;
     for (int32_t i = 0;; ++i) {
-        const auto place = std::lower_bound(visited.begin(), visited.end(), directory);
-        if (place != visited.end() && *place == directory) {
+        if (!visited.Visit(directory)) {
             return false;
         }
-        visited.insert(place, directory);
         if (!file.ReadAt(directory, bytes, 2)) {
             return false;
         }

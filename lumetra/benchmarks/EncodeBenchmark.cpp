@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t FAX_WIDTH = 1728;
 constexpr int32_t ROW_BYTES = FAX_WIDTH / 8;
-constexpr int32_t CMP_T6 = 4;
 
 void SetPixel(uint8_t* row, int32_t x)
 {

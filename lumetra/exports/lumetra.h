@@ -3,11 +3,13 @@
  *
  * It identifies picture files (TIFF, PCX, DCX; LinS and RIFF WAVE by their headers only),
  * opens one page at a time as an image of 1-bit strips held in a strip cache backed by a
- * spill file, and decodes uncompressed, PackBits, PCX run-length and CCITT T.4 data.
+ * spill file, and decodes uncompressed, PackBits, PCX run-length, CCITT T.4 and T.6 data.
  * A viewer scales a page for display band by band (LIBMapSolve per axis, then
  * ConstructReductionTable when reducing by merging, then LIBConstructBitmap per band), and
  * turns or mirrors it (LIBReOrientImage), and saves it (LIBSaveImage) as a TIFF, PCX or DCX
- * page.
+ * page. It prints picture pages and text files on CUPS queues or into PDF files, pages
+ * through text files line by line, and paints "zelstat32" status panels into a caller's
+ * pixel buffer.
  *
  * Every export runs synchronously on the caller's thread; call the library from one thread
  * at a time. Results are non-negative on success and a negative LIB_ERR_ code on failure.

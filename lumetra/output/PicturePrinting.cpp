@@ -16,24 +16,21 @@ struct PrintMapping
     int32_t xDpi;
     int32_t yDpi;
     int32_t originX = 0;
-    int32_t options;
 };
 
 PrintMapping SetupPrintMapping(const PictureMetric& metric, const PrinterContext& device, int32_t options)
 {
-    PrintMapping mapping{metric.xDpi > 0 ? metric.xDpi : device.xDpi, metric.yDpi > 0 ? metric.yDpi : device.yDpi, 0,
-                         options};
+    // A picture without a resolution prints one pixel per device pixel.
+    PrintMapping mapping{metric.xDpi > 0 ? metric.xDpi : device.xDpi, metric.yDpi > 0 ? metric.yDpi : device.yDpi};
     int64_t deviceHeight = int64_t(device.yDpi) * metric.height / mapping.yDpi;
     int64_t deviceWidth = int64_t(metric.width) * device.xDpi / mapping.xDpi;
-    if (!(mapping.options & PRINT_NO_FIT_HEIGHT)) {
-        int64_t over = deviceHeight - device.printableHeight;
-        if (over > 0 && over < device.printableHeight / 5)
-            mapping.yDpi = int32_t(int64_t(device.yDpi) * metric.height / device.printableHeight + 1);
-        else
-            mapping.options |= PRINT_NO_FIT_HEIGHT;
-    }
+    // Taller than the sheet by less than a fifth: shrunk to it; else true height, over
+    // further sheets where needed.
+    int64_t over = deviceHeight - device.printableHeight;
+    if (!(options & PRINT_NO_FIT_HEIGHT) && over > 0 && over < device.printableHeight / 5)
+        mapping.yDpi = int32_t(int64_t(device.yDpi) * metric.height / device.printableHeight + 1);
     if (deviceWidth > device.printableWidth) {
-        if (mapping.options & PRINT_CENTER_WIDTH)
+        if (options & PRINT_CENTER_WIDTH)
             mapping.originX = int32_t((deviceWidth - device.printableWidth) * mapping.xDpi / (2 * device.xDpi));
         else
             mapping.xDpi = std::max<int32_t>(1, int32_t(int64_t(metric.width) * device.xDpi / device.printableWidth));

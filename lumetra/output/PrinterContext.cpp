@@ -125,6 +125,8 @@ bool SetUpContext(PrinterContext& context, const char* deviceNames, const char* 
     int count = cupsParseOptions(deviceMode, 0, &parsed);
     const char* mediaName = cupsGetOption("media", count, parsed);
     const char* resolution = cupsGetOption("Resolution", count, parsed);
+    if (!resolution)
+        resolution = cupsGetOption("printer-resolution", count, parsed);
     for (int i = 0; i < count; ++i)
         context.options.emplace_back(parsed[i].name, parsed[i].value);
 

@@ -176,6 +176,37 @@ TEST_F(PageDecode, MultiPageTiffAnswersEveryPageAndPageErrorPastTheLast)
     EXPECT_EQ(LIBOpenImage(PathRef(both), 2, 0, nullptr, 0), LIB_ERR_PAGE);
 }
 
+// Group 4 rows have no EOL to resume at: from a damaged row on, the strip comes out white,
+// and the rows before it are exact.
+TEST_F(PageDecode, G4RowsFromADamagedRowOnAreWhite)
+{
+    const TiffCase g4{"damaged-g4", {"-c", "g4", "-r", "100000"}, "-miniswhite", CMP_T6, ""};
+    const BitImage page = MakeTestPage(1728, 200, 5);
+    std::vector<uint8_t> tiff = ReadFile(ToolTiff("damaged-g4", page, 196, g4));
+    ASSERT_FALSE(tiff.empty());
+    // The coded strip follows the 8-byte header; 32 zero bits in its middle are no code.
+    const size_t middle = 8 + (tiff.size() - 8) / 3;
+    std::fill(tiff.begin() + long(middle), tiff.begin() + long(middle) + 4, 0);
+    const std::string path = TempPath("damaged-g4.tif");
+    WriteFile(path, tiff);
+    const int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
+    ASSERT_GT(handle, 0);
+    const BitImage decoded = ReadImageRows(handle);
+    ASSERT_EQ(decoded.height, page.height);
+    const size_t rowBytes = size_t(page.RowBytes());
+    int32_t exact = 0;
+    while (exact < page.height && std::memcmp(decoded.Row(exact), page.Row(exact), rowBytes) == 0) {
+        ++exact;
+    }
+    EXPECT_GT(exact, 0);
+    EXPECT_LT(exact, page.height);
+    const std::vector<uint8_t> white(rowBytes, 0);
+    for (int32_t row = exact; row < page.height; ++row) {
+        ASSERT_EQ(0, std::memcmp(decoded.Row(row), white.data(), rowBytes)) << "row " << row;
+    }
+    LIBCloseImage(handle);
+}
+
 TEST_F(PageDecode, PcxFromNetpbmDecodesBitExactly)
 {
     for (const PageSize& size : PAGE_SIZES) {

@@ -227,6 +227,24 @@ TEST_F(PrintIntoPdf, RefusalsPrintNothing)
               LIB_ERR_NO_PRINTER);
 }
 
+TEST_F(PrintIntoPdf, StripThatCannotBeLockedFailsTheJobAndLeavesNoFile)
+{
+    std::string tiff = WriteFaxTiff("page", MakeTestPage(64, 64, 1), 204, 98);
+    int32_t image = LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0);
+    ASSERT_GT(image, 0);
+    std::vector<int32_t> lent;
+    for (int32_t id; (id = LIBCacheAllocate()) >= 0;)
+        lent.push_back(id);
+    EXPECT_EQ(LIBPrintDocument(uintptr_t(image), nullptr, pdf.c_str(), nullptr, nullptr, 0, &counter, PRINT_OPEN_IMAGE,
+                               0, 0),
+              LIB_ERR_PRINT);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(NoSpoolFilesLeft());
+    for (int32_t id : lent)
+        LIBCacheDeAllocate(id);
+    LIBCloseImage(image);
+}
+
 TEST_F(PrintIntoPdf, OpenImagePrintsAndTheContextAnswersTheDeviceMode)
 {
     BitImage page = MakeTestPage(500, 400, 3);
@@ -243,7 +261,7 @@ TEST_F(PrintIntoPdf, OpenImagePrintsAndTheContextAnswersTheDeviceMode)
     EXPECT_NEAR(sheets.heightPoints, 792, 0.5);
     EXPECT_EQ(MismatchShare(page, pdf, 1, SheetPlacement{100, 50}), 0.0);
 
-    intptr_t context = LIBGetPrinterDC(pdf.c_str(), "media=Letter Resolution=150x75dpi");
+    intptr_t context = LIBGetPrinterDC(pdf.c_str(), "media=Letter printer-resolution=150x75dpi");
     ASSERT_NE(context, 0);
     EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_LOGPIXELSX), 150);
     EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_LOGPIXELSY), 75);

@@ -20,7 +20,6 @@ using namespace lumetra_test;
 
 namespace {
 
-constexpr int32_t CMP_T6 = 4;
 constexpr uint32_t DATA_OFFSET = 8 + 494; // image data of the first page of a new TIFF
 
 struct PageSize
@@ -247,10 +246,7 @@ TEST_P(SaveEveryCoding, IndependentReadersAndTheLibraryReadTheSourcePixels)
             }
             ExpectSamePixels(Convert({"pcxtoppm", pcx}, pnm), page, name + " through pcxtoppm");
         }
-        // The library's own reader of T.6 pages lives apart from this round trip.
-        if (c.compression != CMP_T6) {
-            ExpectOpensTo(path, 0, page);
-        }
+        ExpectOpensTo(path, 0, page);
     }
 
     // ImageMagick converts all sizes in one run.

@@ -83,6 +83,16 @@ TEST(ConfigArguments, PrintedSettingsReadInAgainUnchanged)
     EXPECT_EQ(FormatSettings(settings), FormatSettings(original));
 }
 
+// Values read back from the modem reach the terminal without their control characters.
+TEST(ConfigArguments, PrintedValuesCarryNoEscapeSequences)
+{
+    ModemSettings settings = ReadBackValues();
+    settings.pagerDisplay = "\x1b]2;owned\x07";
+    const std::string printed = FormatSettings(settings);
+    EXPECT_NE(printed.find("pagerDisplay=?]2;owned?\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+}
+
 TEST(ConfigCommand, PrintsTheModemsConfiguration)
 {
     ModemOptions options;

@@ -106,8 +106,10 @@ TEST_F(SetupDialogTest, DetectionShowsEachTriedPortUnderTheWaitCursorAndFillsThe
 {
     PauseWatcher watcher;
     Open(ModemOn(3, Storing("5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,3,1,0,12,#,#,")));
-    EXPECT_EQ(watcher.detectTexts, (std::vector<std::string>{"Detecting modem on COM1...", "Detecting modem on COM2...",
-                                                             "Detecting modem on COM3..."}));
+    ASSERT_EQ(watcher.detectTexts.size(), 3u);
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_EQ(watcher.detectTexts[port - 1],
+                  "Detecting modem on COM" + std::to_string(port) + "... (" + ComPortDevice(port) + ")");
     EXPECT_TRUE(watcher.waitCursorEachTime);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
     EXPECT_EQ(DialogItem<QLabel>(*dialog, IDC_PORT)->toolTip().toStdString(), "Port: COM3 (" + ComPortDevice(3) + ")");
@@ -128,7 +130,9 @@ TEST_F(SetupDialogTest, NoModemClosesAtOnceWithCannotDetectModem)
     bench = std::make_unique<ModemBench>(std::array<std::unique_ptr<ModemOptions>, 4>{});
     CSetupDlg setupDlg(settings, nullptr);
     EXPECT_FALSE(setupDlg.Initialise());
-    EXPECT_EQ(answerer.messages, (std::vector<std::string>{"Cannot detect modem"}));
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_EQ(answerer.messages[0].rfind("Cannot detect modem\nCOM1 (" + ComPortDevice(1) + "): ", 0), 0u)
+        << answerer.messages[0];
 }
 
 TEST_F(SetupDialogTest, ListingWithoutSlot3IsToldBeforeAnythingCanBeStored)
@@ -360,6 +364,25 @@ TEST(ForwardingDialog, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
         EXPECT_EQ(answerer.messages, (std::vector<std::string>{message}));
         EXPECT_EQ(faxForwardDlg.focusWidget(), DialogItem<QWidget>(faxForwardDlg, IDC_LOCAL_FAX_NUMBER));
         EXPECT_TRUE(settings.localFaxNumber.empty());
+    }
+}
+
+// A carriage return would let the rest run as a modem command of its own; a character beyond
+// ASCII must not turn into "?" on its way to the checks.
+TEST(ForwardingDialog, ControlAndNonAsciiCharactersAreRefusedOnTheirField)
+{
+    for (const QString& target : {QStringLiteral("12\rAT&Z2=X"), QString::fromUtf8("555\u20ac")}) {
+        ModalAnswerer answerer;
+        ModemSettings settings;
+        CFaxForwardDlg faxForwardDlg(settings, nullptr);
+        faxForwardDlg.show();
+        Click(faxForwardDlg, IDC_ENABLE_FORWARDING);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_TARGET_FAX_NUMBER)->setText(target);
+        Click(faxForwardDlg, IDOK);
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_EQ(answerer.messages[0].rfind("Only letters, digits, spaces and punctuation", 0), 0u);
+        EXPECT_EQ(faxForwardDlg.focusWidget(), DialogItem<QWidget>(faxForwardDlg, IDC_TARGET_FAX_NUMBER));
+        EXPECT_TRUE(settings.targetFaxNumber.empty());
     }
 }
 

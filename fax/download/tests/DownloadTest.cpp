@@ -312,6 +312,7 @@ TEST_F(DownloadTest, NoModemOnAnyPortShowsCannotDetectModem)
 
     EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoModem);
     EXPECT_NE(messages.find("Cannot detect modem"), std::string::npos);
+    EXPECT_NE(messages.find("COM4 (/nonexistent/tty): no such device"), std::string::npos) << messages;
     EXPECT_TRUE(LogRecords().empty());
 }
 

@@ -19,11 +19,13 @@ struct ReceiveCase {
     int exitCode;
     int outputLines;
     const char* message;
+    bool dataBlocked; // "data" cannot be made beside the program: the XDG data folder serves
 };
 
 void PrintTo(const ReceiveCase& receiveCase, std::ostream* out)
 {
-    *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem");
+    *out << (receiveCase.modemPresent ? "modem on COM2" : "no modem")
+         << (receiveCase.dataBlocked ? ", data in the XDG folder" : "");
 }
 
 // "fax receive" run from a private copy of the program, with COM2 on `modem` or no modem.
@@ -31,16 +33,22 @@ struct ReceiveRun {
     int exitCode = -1;
     QString output;
     QString messages;
-    std::string programFolder;
+    std::string dataFolder;
 };
 
-ReceiveRun RunReceive(const ModemEmulator* modem)
+ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false)
 {
     TempFolder config;
-    static TempFolder program; // outlives the run: the test looks at the files it names
+    static TempFolder program;  // outlive the run: the test looks at the files it names
+    static TempFolder dataHome;
     const std::string fax = program.Path() + "/fax";
     std::filesystem::remove_all(program.Path() + "/data");
+    std::filesystem::remove_all(dataHome.Path() + "/Halvane");
     std::filesystem::copy_file(FAX_PROGRAM, fax, std::filesystem::copy_options::overwrite_existing);
+    if (dataBlocked)
+        WriteBytes(program.File("data"), "");
+    ReceiveRun run;
+    run.dataFolder = dataBlocked ? dataHome.File("Halvane/Pelorin/data/") : program.File("data/");
     {
         // The program's own settings file below XDG_CONFIG_HOME, written as the program reads it.
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
@@ -54,15 +62,14 @@ ReceiveRun RunReceive(const ModemEmulator* modem)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome.Path()));
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(fax), {"receive"});
-    ReceiveRun run;
     if (!process.waitForFinished(90000))
         return run;
     run.exitCode = process.exitCode();
     run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.messages = QString::fromLocal8Bit(process.readAllStandardError());
-    run.programFolder = program.Path();
     return run;
 }
 
@@ -76,14 +83,14 @@ TEST_P(ReceiveCommand, ReportsStoredCallsAndExitsByOutcome)
     ModemEmulator modem(calls);
     ASSERT_TRUE(modem.Start());
 
-    const ReceiveRun run = RunReceive(scenario.modemPresent ? &modem : nullptr);
+    const ReceiveRun run = RunReceive(scenario.modemPresent ? &modem : nullptr, scenario.dataBlocked);
 
     EXPECT_EQ(run.exitCode, scenario.exitCode) << scenario.fault << run.messages.toStdString();
     EXPECT_EQ(run.output.count('\n'), scenario.outputLines) << scenario.fault << run.output.toStdString();
     EXPECT_TRUE(run.messages.contains(scenario.message)) << scenario.fault << run.messages.toStdString();
     if (scenario.outputLines > 0) {
-        EXPECT_TRUE(run.output.contains(QString::fromStdString(run.programFolder + "/data/")))
-            << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromStdString(run.dataFolder))) << run.output.toStdString();
+        EXPECT_EQ(std::filesystem::file_size(run.dataFolder + "kelfax.dat"), 324u);
     }
 }
 
@@ -109,7 +116,8 @@ TEST(ReceiveCommandManifest, FetchesEveryCallOfTheStationIdSamples)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReceiveCommand,
-    testing::Values(ReceiveCase{"a download without modem exits 0 or stays silent", false, 1, 0, "Cannot detect modem"},
-                    ReceiveCase{"a stored call is not reported on stdout", true, 0, 1, ""}));
+    testing::Values(ReceiveCase{"a download without modem exits 0 or stays silent", false, 1, 0, "Cannot detect modem", false},
+                    ReceiveCase{"a stored call is not reported on stdout", true, 0, 1, "", false},
+                    ReceiveCase{"a program folder without room for data is not used", true, 0, 1, "", true}));
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
         QApplication::setActiveWindow(&frame);
         QTest::keyClick(list, Qt::Key_F1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.messages.size() == 2; }, 5000));
-        EXPECT_EQ(answerer.messages[0], "Cannot detect modem");
+        EXPECT_TRUE(answerer.messages[0].starts_with("Cannot detect modem")) << answerer.messages[0];
         EXPECT_NE(answerer.messages[1].find(PELORIN_VERSION), std::string::npos) << answerer.messages[1];
     }
     settings->remove("Ports");
@@ -198,7 +198,8 @@ TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
     {
         ModalAnswerer answerer;
         frame.Action(ID_RECEIVE)->trigger();
-        EXPECT_EQ(answerer.messages, std::vector<std::string>({"Cannot detect modem"}));
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_TRUE(answerer.messages[0].starts_with("Cannot detect modem")) << answerer.messages[0];
     }
     settings->remove("Ports");
     QCoreApplication::processEvents();

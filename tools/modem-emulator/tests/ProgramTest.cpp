@@ -71,7 +71,7 @@ TEST(ModemEmulatorProgram, ServesTheSampleCallsBehindItsLinkUntilTerminated)
 {
     char pattern[] = "/tmp/modem-program-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
-    const std::string link = (folder / "ttyModem").string();
+    const std::string link = (folder / "modem" / "ttyModem").string(); // its folder is made
 
     Program program({ "--link", link });
     ASSERT_EQ(program.FirstLine(), link);
@@ -96,6 +96,7 @@ TEST(ModemEmulatorProgram, RefusesUnknownOptionsAndBadManifests)
         { { "--bogus" }, 2 },
         { { "--slot", "4", "x" }, 2 },
         { { "--calls", "/nonexistent/calls.txt" }, 1 },
+        { { "--link", "/proc/nonexistent/ttyModem" }, 1 },
     };
     for (const auto& test : cases) {
         Program program(test.arguments);

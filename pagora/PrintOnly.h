@@ -1,0 +1,7 @@
+// `pagora /P FILE`: the print dialog alone, then every page of the file printed.
+#pragma once
+
+#include <QString>
+
+// Returns the program's exit status: 0 when printed or when the dialog was cancelled.
+int PrintFileOnly(const QString& path);

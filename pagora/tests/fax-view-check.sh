@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Under a private X server (run through xvfb-run): `fax` downloads the modem emulator's
+# faxes, its View button starts `pagora` beside it on the downloaded fax, whose window then
+# shows the page; its Print button opens the print dialog.
+# Usage: fax-view-check.sh BINDIR
+set -euo pipefail
+bin=$(cd "${1:?usage: fax-view-check.sh BINDIR}" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "fax-view-check: $*" >&2; exit 1; }
+
+# A private copy, so that the fax log and files land in $work/data.
+cp "$bin/fax" "$bin/pagora" "$bin/liblumetra.so" "$work/"
+export XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
+mkdir -p "$XDG_CONFIG_HOME/Halvane"
+printf '[Ports]\nCOM1=%s\nCOM2=%s\nCOM3=%s\nCOM4=%s\n' "$work/ttyModem" "$work/absent" "$work/absent" "$work/absent" \
+  > "$XDG_CONFIG_HOME/Halvane/Pelorin.conf"
+"$bin/modem-emulator" --link "$work/ttyModem" > "$work/emulator.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e "$work/ttyModem" ] && break; sleep 0.1; done
+"$work/fax" receive > /dev/null
+ls "$work"/data/*.tif > /dev/null 2>&1 || fail "nothing was downloaded"
+
+# Waits up to 20 s for a window whose name matches; prints its id.
+window_named() {
+  for _ in $(seq 200); do
+    if id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+"$work/fax" &
+pids+=($!)
+main=$(window_named '^Quenmar$') || fail "the Quenmar window did not appear"
+sleep 0.5
+# The toolbar's buttons are 39 pixels wide: Receive, View, Print, Delete, Setup.
+xdotool mousemove --window "$main" 58 20 click 1
+viewer=$(window_named '\.tif - Pagora$') || fail "View did not open pagora on the fax"
+sleep 2
+import -window "$viewer" "$work/viewer.png"
+# The page area (below the menu and toolbar, above the status bar) holds black pixels of
+# the fax page, not only white paper or the grey background.
+size=$(identify -format '%w %h' "$work/viewer.png")
+read -r width height <<< "$size"
+black=$(convert "$work/viewer.png" -crop "$((width - 40))x$((height - 140))+10+90" -colorspace gray -threshold 25% \
+  -format '%[fx:1-mean]' info:)
+awk -v black="$black" 'BEGIN { exit !(black > 0.002 && black < 0.5) }' || fail "no page visible in pagora (black share $black)"
+
+# Without a window manager the viewer covers the Quenmar window: end it first.
+viewer_pid=$(xdotool getwindowpid "$viewer")
+kill "$viewer_pid"
+for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+xdotool mousemove --window "$main" 97 20 click 1
+printing=$(window_named '^Print') || fail "Print did not open the print dialog"
+kill "$(xdotool getwindowpid "$printing")"
+echo "fax-view-check: View opened pagora with the page visible (black share $black); Print opened the print dialog"
