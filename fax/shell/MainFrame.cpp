@@ -145,9 +145,12 @@ void CMainFrame::CreateToolBar()
     toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar->setIconSize(kPictureSize);
     toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The buttons take the focus by Tab, so the keyboard reaches them as it reaches the list.
     for (QAction* action : commands) {
         toolBar->addAction(action);
-        toolBar->widgetForAction(action)->setFixedSize(kButtonSize);
+        QWidget* button = toolBar->widgetForAction(action);
+        button->setFixedSize(kButtonSize);
+        button->setFocusPolicy(Qt::TabFocus);
     }
 }
 

@@ -149,6 +149,18 @@ TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
     EXPECT_EQ(log.GetCount(), 2);
     EXPECT_FALSE(std::filesystem::exists(folder.File("fax 1.tif")));
 
+    // Tab leaves the list for the buttons; Space on the Delete button deletes the selected fax.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, list);
+    ASSERT_EQ(focused, frame.ToolBar()->widgetForAction(frame.Action(ID_RECEIVE)));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), frame.ToolBar()->widgetForAction(frame.Action(ID_DELETE)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(log.GetCount(), 1);
+    list->setFocus();
+
     // Receive with no modem on the ports says so; About names the version.
     const auto settings = OpenSettings();
     for (int port = 1; port <= 4; ++port)
