@@ -1,6 +1,8 @@
+#include "DataFolder.h"
 #include "FaxDoc.h"
 #include "LogFixture.h"
 #include "MainFrame.h"
+#include "ModemEmulator.h"
 #include "Pagora.h"
 #include "ModalAnswerer.h"
 #include "Settings.h"
@@ -225,6 +227,34 @@ TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
     QCoreApplication::postEvent(frame.View(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
     QCoreApplication::processEvents();
     EXPECT_EQ(log.GetCount(), 1);
+}
+
+// After Receive the first new fax is selected and the status bar keeps the count.
+TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
+{
+    ASSERT_EQ(PrepareDataFolderIn(folder.Path(), folder.File("fallback")), "");
+    WriteBytes(faxLog().Path(), RecordBytes(MakeRecord(0, folder.File("a.tif"))) + RecordBytes(MakeRecord(1, "")));
+    ModemEmulator modem({{"+1 555 0100", 30, 0, {}}, {"+1 555 0101", 40, 0, {}}});
+    ASSERT_TRUE(modem.Start());
+    const auto settings = OpenSettings();
+    settings->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
+    for (int port = 2; port <= 4; ++port)
+        settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
+    settings->sync();
+    CMainFrame frame(faxLog(), document);
+    frame.show();
+    {
+        ModalAnswerer answerer;
+        frame.Action(ID_RECEIVE)->trigger();
+        EXPECT_EQ(answerer.messages, std::vector<std::string>({"2 new fax(es) stored."}));
+    }
+    settings->remove("Ports");
+    ASSERT_EQ(frame.View()->topLevelItemCount(), 4);
+    const QModelIndexList selected = frame.View()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(frame.View()->RecordOfRow(selected.first().row()), 2);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "2 new fax(es) stored.");
+    EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
 }
 
 TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
