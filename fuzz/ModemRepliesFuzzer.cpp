@@ -1,29 +1,56 @@
-// The scanning of modem replies on arbitrary bytes: the split into tokens and the reading of
-// every class 2 report field from every token.
+// The scanning of modem replies on arbitrary bytes cut into reads of arbitrary sizes: reply
+// lines carried across reads, every class 2 report of every exchange read from every line, and
+// the slots of an AT&V listing.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "ReplyScan.h"
 #include "ReportFields.h"
+#include "SetupStrings.h"
 
+namespace {
+
+void ReadReports(std::string_view line, ListedSlots& slots)
+{
+    CallInfo call;
+    DcsParams dcs;
+    PageStatus status;
+    uint16_t pageSize = 0;
+    int16_t hangupStatus = 0;
+    int32_t pageEnd = 0;
+    TakeCallReport(line, call, dcs);
+    TakePageRequestReport(line, dcs, pageSize, hangupStatus);
+    TakePageStatusReport(line, status, pageEnd);
+    ReadCallCount(line);
+    TakeListingLine(line, slots);
+    if (call.faxNumber[sizeof call.faxNumber - 1] != 0) {
+        __builtin_trap(); // the station id is always terminated
+    }
+}
+
+} // namespace
+
+// The first byte sets the size of the reads (1 to 256 bytes), the rest is what the modem sent.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const std::string& token : SplitReply(bytes)) {
-        CallInfo call;
-        DcsParams dcs;
-        ReadDuration(token);
-        ReadFaxNumber(token, call);
-        ReadDcs(token, dcs);
-        ReadHangupStatus(token);
-        ReadPageSize(token);
-        ReadPageStatus(token);
-        ReadPageEnd(token);
-        if (call.faxNumber[sizeof call.faxNumber - 1] != 0) {
-            __builtin_trap(); // the station id is always terminated
+    if (size == 0) {
+        return 0;
+    }
+    const size_t readSize = size_t(data[0]) + 1;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    ListedSlots slots;
+    ReplyScanner scanner({"OK", "ERROR"}, [&](std::string_view line) { ReadReports(line, slots); });
+    for (size_t at = 0; at < bytes.size(); at += readSize) {
+        const std::string_view read = bytes.substr(at, readSize);
+        for (const std::string& token : SplitReply(read)) {
+            ReadReports(token, slots);
+        }
+        if (scanner.Take(read) != ReplyScanner::kUnfinished) {
+            scanner = ReplyScanner({"OK", "ERROR"}, [&](std::string_view line) { ReadReports(line, slots); });
         }
     }
-    SplitListing(bytes);
+    ModemSettings settings;
+    ApplyListedSlots(slots, settings);
     return 0;
 }

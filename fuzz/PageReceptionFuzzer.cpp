@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const size_t block = size_t(data[0]) + 1;
     PageStream page;
-    if (!page.Start(PageStream::kGrowthStep)) {
+    if (!page.Start(PageStream::kGrowthStep, size_t(1) << 20)) {
         return 0;
     }
     size_t at = 1;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const uint32_t stored = page.Bytes();
     const PageBuffer buffer = page.Release();
-    if (buffer.data && buffer.bytes != stored) {
+    if (buffer.data && !page.OverLimit() && buffer.bytes != stored) {
         __builtin_trap();
     }
     volatile uint8_t sum = 0;
