@@ -42,8 +42,9 @@ window_named() {
 pids+=($!)
 main=$(window_named '^Quenmar$') || fail "the Quenmar window did not appear"
 sleep 0.5
-# The toolbar's buttons are 39 pixels wide: Receive, View, Print, Delete, Setup.
-xdotool mousemove --window "$main" 58 20 click 1
+# By keyboard, as the window's menus offer: the first fax, then View (Return).
+xdotool windowfocus --sync "$main"
+xdotool key --window "$main" Home Return
 viewer=$(window_named '\.tif - Pagora$') || fail "View did not open pagora on the fax"
 sleep 2
 import -window "$viewer" "$work/viewer.png"
@@ -59,7 +60,8 @@ awk -v black="$black" 'BEGIN { exit !(black > 0.002 && black < 0.5) }' || fail "
 viewer_pid=$(xdotool getwindowpid "$viewer")
 kill "$viewer_pid"
 for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-xdotool mousemove --window "$main" 97 20 click 1
+xdotool windowfocus --sync "$main"
+xdotool key --window "$main" ctrl+p
 printing=$(window_named '^Print') || fail "Print did not open the print dialog"
 kill "$(xdotool getwindowpid "$printing")"
 echo "fax-view-check: View opened pagora with the page visible (black share $black); Print opened the print dialog"
