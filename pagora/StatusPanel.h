@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class StatusPanel : public QWidget {
+    Q_OBJECT
+
 public:
     explicit StatusPanel(QWidget* parent = nullptr);
     ~StatusPanel() override;

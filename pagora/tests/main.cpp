@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+// The status panels draw text through fontconfig, whose own caches lose a few bytes; the
+// sanitizer build's leak check is told so (a plain build never calls this).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
