@@ -76,9 +76,7 @@ QByteArray DirectoryEntry(const QString& group)
 
 QByteArray MenuFile(const QString& group)
 {
-    return QStringLiteral("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                          " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
-                          "<Menu>\n"
+    return QStringLiteral("<Menu>\n"
                           "  <Name>Applications</Name>\n"
                           "  <Menu>\n"
                           "    <Name>%1</Name>\n"

@@ -14,6 +14,25 @@ bool IsRegularFile(int descriptor)
     return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Reads until `length` bytes are in or the file ends, through `readSome(bytes, count, done)`
+// (one read or pread). Returns the bytes read, or -1 when nothing could be read.
+template <typename ReadSome>
+int32_t ReadFully(uint8_t* bytes, int32_t length, ReadSome readSome)
+{
+    int32_t done = 0;
+    while (done < length) {
+        const ssize_t got = readSome(bytes + done, size_t(length - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
 } // namespace
 
 // A path is opened without waiting (a FIFO would block the open until a writer comes), and
@@ -51,38 +70,17 @@ int32_t FileReader::Read(void* buffer, int32_t length)
 {
     if (!IsOpen() || length < 0)
         return -1;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int32_t done = 0;
-    while (done < length) {
-        ssize_t got = ::read(descriptor, bytes + done, size_t(length - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? done : -1;
-        if (got == 0)
-            break;
-        done += int32_t(got);
-    }
-    return done;
+    return ReadFully(static_cast<uint8_t*>(buffer), length,
+                     [&](uint8_t* bytes, size_t count, int32_t) { return ::read(descriptor, bytes, count); });
 }
 
 int32_t FileReader::ReadFrom(int64_t offset, void* buffer, int32_t length)
 {
     if (!IsOpen() || length < 0 || offset < 0)
         return -1;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int32_t done = 0;
-    while (done < length) {
-        ssize_t got = ::pread(descriptor, bytes + done, size_t(length - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? done : -1;
-        if (got == 0)
-            break;
-        done += int32_t(got);
-    }
-    return done;
+    return ReadFully(static_cast<uint8_t*>(buffer), length, [&](uint8_t* bytes, size_t count, int32_t done) {
+        return ::pread(descriptor, bytes, count, offset + done);
+    });
 }
 
 bool FileReader::ReadAt(int64_t offset, void* buffer, int32_t length)

@@ -73,8 +73,6 @@ std::string ResolvedMenu(const MenuFolders& folders, const std::string& systemCo
 {
     QDir().mkpath(QString::fromStdString(systemConfig + "/menus"));
     WriteBytes(systemConfig + "/menus/applications.menu",
-               "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
                "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/><DefaultMergeDirs/></Menu>\n");
     const char* reader = R"(
 import sys, xdg.Menu
