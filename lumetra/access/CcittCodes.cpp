@@ -140,11 +140,12 @@ std::vector<RunPairEntry> BuildRunPairTable(const CodeEntry* firstTable, const C
     std::vector<RunPairEntry> table(size_t(1) << RUN_PAIR_TABLE_BITS, RunPairEntry{0, 0, 0});
     for (uint32_t index = 0; index < table.size(); ++index) {
         const CodeEntry& first = firstTable[index];
-        if (first.kind != CodeKind::Terminating || first.length >= RUN_PAIR_TABLE_BITS) {
+        if (first.kind != CodeKind::Terminating || first.value == 0 || first.length >= RUN_PAIR_TABLE_BITS) {
             continue;
         }
         const CodeEntry& second = secondTable[index >> first.length];
-        if (second.kind == CodeKind::Terminating && first.length + second.length <= RUN_PAIR_TABLE_BITS) {
+        if (second.kind == CodeKind::Terminating && second.value != 0 &&
+            first.length + second.length <= RUN_PAIR_TABLE_BITS) {
             table[index] = {uint8_t(first.value), uint8_t(second.value), uint8_t(first.length + second.length)};
         }
     }

@@ -68,8 +68,8 @@ const CodeEntry* WhiteRunShortTable();
 const CodeEntry* BlackRunShortTable();
 
 // Two terminating codes that follow each other, looked up at once: a run of one colour and
-// then one of the other, whose codes take at most RUN_PAIR_TABLE_BITS bits together. Length 0
-// means the next bits begin no such pair.
+// then one of the other, neither of them empty, whose codes take at most RUN_PAIR_TABLE_BITS
+// bits together. Length 0 means the next bits begin no such pair.
 struct RunPairEntry
 {
     uint8_t first;

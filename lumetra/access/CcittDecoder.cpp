@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "CcittCodes.h"
@@ -23,14 +24,19 @@ public:
     BitReader(const uint8_t* base, const uint8_t* end, size_t bitPosition)
         : base(base), next(base + bitPosition / 8), end(end)
     {
-        Refill();
+        Peek();
         Skip(unsigned(bitPosition % 8));
     }
 
+    // At least 32 bits. Away from the end of the data the bits are topped up on every call:
+    // cheaper than a branch on how many are left, which codes of varying length make
+    // unpredictable.
     uint32_t Peek()
     {
-        if (count < 32) {
-            Refill();
+        if (end - next >= 8) [[likely]] {
+            TopUp();
+        } else if (count < 32) {
+            RefillNearEnd();
         }
         return uint32_t(bits);
     }
@@ -47,20 +53,22 @@ public:
     bool Overran() const { return Position() > size_t(end - base) * 8; }
 
 private:
-    void Refill()
+    // Whole bytes until 56 to 63 bits are held; at least 8 bytes are left.
+    void TopUp()
     {
-        if (end - next >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next, 8);
-            if constexpr (std::endian::native == std::endian::big) {
-                word = __builtin_bswap64(word);
-            }
-            bits |= word << count;
-            const unsigned taken = (63 - count) / 8;
-            next += taken;
-            count += taken * 8;
-            return;
+        uint64_t word;
+        std::memcpy(&word, next, 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            word = __builtin_bswap64(word);
         }
+        bits |= word << count;
+        const unsigned taken = (63 - count) / 8;
+        next += taken;
+        count += taken * 8;
+    }
+
+    void RefillNearEnd()
+    {
         while (count <= 56) {
             if (next < end) {
                 bits |= uint64_t(*next++) << count;
@@ -132,31 +140,38 @@ void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
 
 // Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
 // its pixel, and a running exclusive or over the word (carried on from the word before)
-// turns the flips into runs.
-void RenderChanges(const int32_t* changes, int32_t count, int32_t width, uint8_t* row)
+// turns the flips into runs. A word without changes is the colour the word before ended in.
+// The entry after the last change is overwritten with a stop value.
+void RenderChanges(int32_t* changes, int32_t count, int32_t width, uint8_t* row)
 {
+    changes[count] = INT32_MAX;
     const int32_t rowBytes = (width + 7) / 8;
-    uint64_t black = 0; // all ones when the pixel before the word is black
+    uint64_t word = 0; // pixel 0 of the word in the most significant bit
     int32_t i = 0;
     for (int32_t at = 0; at < rowBytes; at += 8) {
         const int32_t wordEnd = (at + 8) * 8;
-        uint64_t word = 0; // pixel 0 of the word in the most significant bit
-        for (; i < count && changes[i] < wordEnd; ++i) {
-            word ^= uint64_t(1) << (63 - (changes[i] & 63));
-        }
-        for (unsigned shift = 1; shift < 64; shift *= 2) {
-            word ^= word >> shift;
-        }
-        word ^= black;
-        black = 0 - (word & 1);
-        if (at + 8 <= rowBytes) [[likely]] {
-            if constexpr (std::endian::native == std::endian::little) {
-                word = __builtin_bswap64(word);
+        if (changes[i] < wordEnd) {
+            uint64_t flips = 0;
+            do {
+                flips ^= uint64_t(1) << (63 - (changes[i] & 63));
+            } while (changes[++i] < wordEnd);
+            for (unsigned shift = 1; shift < 64; shift *= 2) {
+                flips ^= flips >> shift;
             }
-            std::memcpy(row + at, &word, 8);
+            word = flips ^ (0 - (word & 1)); // all ones when the pixel before was black
         } else {
-            for (int32_t index = at; index < rowBytes; ++index, word <<= 8) {
-                row[index] = uint8_t(word >> 56);
+            word = 0 - (word & 1);
+        }
+        if (at + 8 <= rowBytes) [[likely]] {
+            uint64_t bytes = word;
+            if constexpr (std::endian::native == std::endian::little) {
+                bytes = __builtin_bswap64(bytes);
+            }
+            std::memcpy(row + at, &bytes, 8);
+        } else {
+            uint64_t bytes = word;
+            for (int32_t index = at; index < rowBytes; ++index, bytes <<= 8) {
+                row[index] = uint8_t(bytes >> 56);
             }
         }
     }
@@ -215,10 +230,12 @@ public:
             // Short white and black runs together in one lookup, when they end inside the row.
             const RunPairEntry& pair = pairs[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
             if (pair.length != 0 && a0 + pair.first + pair.second < width) {
+                // Neither run is empty, so both changes lie right of the last one.
                 reader.Skip(pair.length);
-                AddChange(a0 + pair.first);
+                changes[count] = a0 + pair.first;
                 a0 += pair.first + pair.second;
-                AddChange(a0);
+                changes[count + 1] = a0;
+                count += 2;
                 continue;
             }
             const int32_t whiteRun = Run<0>(width - a0);
@@ -242,41 +259,46 @@ public:
 
     // `reference` is the reference row's list of changing elements with its sentinels. Its
     // even entries are changes to black, so b1 (the first change right of a0 whose colour is
-    // the opposite of a0's) is sought among the entries of one parity, two at a time.
+    // the opposite of a0's) is sought among the entries of one parity, two at a time, and
+    // that parity is the colour of a0.
     bool TwoDimensional(const int32_t* reference)
     {
         const CodeEntry* modes = ModeTable();
         const RunPairEntry* whiteBlackPairs = WhiteBlackRunPairTable();
         const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
-        int colour = 0;
         int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
         while (a0 < width) {
             const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
             reader.Skip(entry.length); // 0 for an invalid code or an EOL, which end the row below
-            while (reference[b1] <= a0) {
+            // b1 lies right of a0: one step is the common case, more follow horizontal modes.
+            b1 += reference[b1] <= a0 ? 2 : 0;
+            while (reference[b1] <= a0) [[unlikely]] {
                 b1 += 2;
             }
             const int32_t start = std::max(a0, 0);
-            if (entry.kind == CodeKind::Vertical) [[likely]] {
-                const int32_t a1 = reference[b1] + entry.value;
+            if (entry.kind == CodeKind::Vertical || entry.kind == CodeKind::Pass) [[likely]] {
+                // Both without a branch on which: a vertical mode moves a0 to a1 = b1 + offset
+                // and changes the colour; a pass moves a0 to b2 (offset 0) and keeps it.
+                const int32_t pass = entry.kind == CodeKind::Pass;
+                const int32_t a1 = reference[b1 + pass] + entry.value;
                 if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
                     return false;
                 }
                 if (a1 > a0 && a1 < width) [[likely]] {
-                    changes[count++] = a1;
-                } else {
+                    changes[count] = a1;
+                    count += 1 - pass;
+                } else if (!pass) {
                     AddChange(a1);
                 }
                 a0 = a1;
-                colour ^= 1;
-                // The colour changed, so b1 has the other parity. The entry before b1 lies left
-                // of the new a0 unless a1 is left of b1 (entries before that one always do).
-                b1 = entry.value >= 0 || b1 == 0 ? b1 + 1 : b1 - 1;
-            } else if (entry.kind == CodeKind::Pass) {
-                a0 = reference[b1 + 1];
-                b1 += 2;
+                // A pass keeps the colour and b1's parity. After a vertical mode b1 has the
+                // other parity: the entry before b1 lies left of the new a0 unless a1 is left
+                // of b1 (entries before that one always do); before entry 0 comes entry 1.
+                const int32_t step = 1 + pass + 2 * (entry.value >> 31); // 2, 1 or -1
+                b1 = std::abs(b1 + step);
             } else if (entry.kind == CodeKind::Horizontal) {
+                const int colour = b1 & 1;
                 const RunPairEntry& pair =
                     (colour ? blackWhitePairs : whiteBlackPairs)[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
                 int32_t first = pair.first;
@@ -285,6 +307,15 @@ public:
                     reader.Skip(pair.length);
                     if (start + first + second > width) {
                         return false;
+                    }
+                    if (start + first + second < width) [[likely]] {
+                        // Neither run is empty, so both changes lie right of the last one
+                        // (which is never right of a0).
+                        changes[count] = start + first;
+                        a0 = start + first + second;
+                        changes[count + 1] = a0;
+                        count += 2;
+                        continue;
                     }
                 } else {
                     first = Run(colour, width - start);
@@ -353,13 +384,30 @@ int16_t CountRepeats(BitReader& reader, uint32_t pattern, unsigned length)
     return count;
 }
 
+// Copies a row in 32-byte pieces, the last one overlapping the one before: rows are too short
+// for the start-up cost of the string instructions that a copy of unknown size compiles to.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t size)
+{
+    constexpr size_t PIECE = 32;
+    if (size < PIECE) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    for (size_t done = 0; done < size - PIECE; done += PIECE) {
+        std::memcpy(to + done, from + done, PIECE);
+    }
+    std::memcpy(to + size - PIECE, from + size - PIECE, PIECE);
+}
+
 int16_t DecodeUncompressed(uint16_t width, CcittInput& input, uint8_t* current)
 {
     const size_t rowBytes = (size_t(width) + 7) / 8;
     const size_t available = size_t(input.end - input.position);
     const size_t copied = std::min(rowBytes, available);
-    std::memcpy(current, input.position, copied);
-    std::memset(current + copied, 0, rowBytes - copied);
+    CopyRow(current, input.position, copied);
+    if (copied < rowBytes) {
+        std::memset(current + copied, 0, rowBytes - copied);
+    }
     input.position += copied;
     return 1;
 }
@@ -405,14 +453,11 @@ bool DecodeRowCodes(bool twoDimensional, int32_t width, BitReader& reader, uint8
     return true;
 }
 
-// One row of coded data (any mode but uncompressed): EOL and tag handling, then the codes.
+// One row of coded data (any mode but uncompressed) that starts before the end of the input:
+// EOL and tag handling, then the codes. The row is drawn only when the status is 1.
 int16_t DecodeCodedRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t* current, const uint8_t* reference,
                        CcittRowChanges* changes)
 {
-    if (input.position >= input.end) {
-        return 0;
-    }
-    std::memset(current, 0, (size_t(width) + 7) / 8);
     const uint8_t* base = input.position;
     const size_t startBit = input.bitState ? (input.bitState[0] & 7) : 0;
 
@@ -463,7 +508,6 @@ int16_t DecodeCodedRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
 
     BitReader reader(base, input.end, rowStart);
     if (!DecodeRowCodes(twoDimensional, width, reader, current, reference, changes)) {
-        std::memset(current, 0, (size_t(width) + 7) / 8);
         StorePosition(input, base, rowStart);
         return 0;
     }
@@ -484,10 +528,16 @@ int16_t DecodeCcittRow(uint8_t mode, uint16_t width, CcittInput& input, uint8_t*
     if (mode == CCITT_UNCOMPRESSED) {
         return DecodeUncompressed(width, input, current);
     }
+    if (input.position >= input.end) {
+        return 0;
+    }
     // Whatever fails to give a row leaves a white row, and a white reference for the next.
     const int16_t status = DecodeCodedRow(mode, width, input, current, reference, changes);
-    if (status != 1 && changes) {
-        EndChangeList(changes->reference.data(), 0, width);
+    if (status != 1) {
+        std::memset(current, 0, (size_t(width) + 7) / 8);
+        if (changes) {
+            EndChangeList(changes->reference.data(), 0, width);
+        }
     }
     return status;
 }
