@@ -304,8 +304,8 @@ private:
             std::memset(out + codedRowBytes, 0, size_t(rowBytes - codedRowBytes));
             break;
         case CMP_PACKBITS:
-            std::memset(out, white, size_t(rowBytes));
-            DecodePackBitsRow(metric.width, buffer.position, buffer.end, out);
+            DecodePackBitsRow(metric.width, buffer.position, buffer.end, out, white);
+            std::memset(out + codedRowBytes, white, size_t(rowBytes - codedRowBytes));
             break;
         case CMP_PCX:
         case CMP_DCX:

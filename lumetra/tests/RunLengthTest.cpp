@@ -48,7 +48,7 @@ TEST_P(PackBitsRow, Decodes)
     const RunCase& c = GetParam();
     std::vector<uint8_t> row(size_t(c.bytes) + 1, 0xEE);
     const uint8_t* input = c.input.data();
-    EXPECT_EQ(DecodePackBitsRow(c.bytes * 8, input, c.input.data() + c.input.size(), row.data()), c.result);
+    EXPECT_EQ(DecodePackBitsRow(c.bytes * 8, input, c.input.data() + c.input.size(), row.data(), 0xEE), c.result);
     EXPECT_EQ(input - c.input.data(), c.consumed);
     EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + long(c.row.size())), c.row);
     EXPECT_EQ(row[size_t(c.bytes)], 0xEE) << "wrote past the row";
@@ -62,7 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"a literal past the row stops", 2, {2, 1, 2, 3}, 0, {0xEE, 0xEE}, 1},
                     RunCase{"a literal cut by the end of data", 4, {3, 1, 2}, 0, {0xEE}, 1},
                     RunCase{"data ending inside the row", 4, {0xFF, 6}, 0, {6, 6, 0xEE}, 2},
-                    RunCase{"no data", 4, {}, 0, {0xEE}, 0}),
+                    RunCase{"no data", 4, {}, 0, {0xEE}, 0},
+                    // Long enough for short runs to be copied ahead of where the row ends up.
+                    RunCase{"short runs then a run past the row",
+                            40,
+                            {1, 1, 2, 1, 3, 4, 1, 5, 6, 1, 7, 8, 1, 9, 10, 1, 11, 12, 1, 13, 14, 0xD0, 0},
+                            0,
+                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                             0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
+                            23}),
     Name);
 
 class PcxLine : public testing::TestWithParam<RunCase>
