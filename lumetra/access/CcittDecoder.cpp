@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CcittCodes.h"
+#include "ShortCopy.h"
 
 namespace {
 
@@ -384,27 +385,12 @@ int16_t CountRepeats(BitReader& reader, uint32_t pattern, unsigned length)
     return count;
 }
 
-// Copies a row in 32-byte pieces, the last one overlapping the one before: rows are too short
-// for the start-up cost of the string instructions that a copy of unknown size compiles to.
-void CopyRow(uint8_t* to, const uint8_t* from, size_t size)
-{
-    constexpr size_t PIECE = 32;
-    if (size < PIECE) {
-        std::memcpy(to, from, size);
-        return;
-    }
-    for (size_t done = 0; done < size - PIECE; done += PIECE) {
-        std::memcpy(to + done, from + done, PIECE);
-    }
-    std::memcpy(to + size - PIECE, from + size - PIECE, PIECE);
-}
-
 int16_t DecodeUncompressed(uint16_t width, CcittInput& input, uint8_t* current)
 {
     const size_t rowBytes = (size_t(width) + 7) / 8;
     const size_t available = size_t(input.end - input.position);
     const size_t copied = std::min(rowBytes, available);
-    CopyRow(current, input.position, copied);
+    CopyShort(current, input.position, copied);
     if (copied < rowBytes) {
         std::memset(current + copied, 0, rowBytes - copied);
     }

@@ -1,18 +1,14 @@
 // Reading a file named by a FileRef.
 #include "FileRef.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool IsRegularFile(int descriptor)
-{
-    struct stat status;
-    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // Reads until `length` bytes are in or the file ends, through `readSome(bytes, count, done)`
 // (one read or pread). Returns the bytes read, or -1 when nothing could be read.
@@ -45,7 +41,10 @@ FileReader::FileReader(FileRef file)
     } else {
         descriptor = int(file & 0xFFFF);
     }
-    if (descriptor > 0 && !IsRegularFile(descriptor)) {
+    struct stat status;
+    if (descriptor > 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        length = status.st_size;
+    } else if (descriptor > 0) {
         if (ownsDescriptor)
             ::close(descriptor);
         descriptor = -1;
@@ -63,6 +62,10 @@ int64_t FileReader::Seek(int64_t offset)
 {
     if (!IsOpen() || offset < 0)
         return -1;
+    if (ownsDescriptor) {
+        position = offset;
+        return offset;
+    }
     return ::lseek(descriptor, offset, SEEK_SET);
 }
 
@@ -70,6 +73,11 @@ int32_t FileReader::Read(void* buffer, int32_t length)
 {
     if (!IsOpen() || length < 0)
         return -1;
+    if (ownsDescriptor) {
+        const int32_t got = ReadFrom(position, buffer, length);
+        position += std::max(got, 0);
+        return got;
+    }
     return ReadFully(static_cast<uint8_t*>(buffer), length,
                      [&](uint8_t* bytes, size_t count, int32_t) { return ::read(descriptor, bytes, count); });
 }
@@ -78,9 +86,29 @@ int32_t FileReader::ReadFrom(int64_t offset, void* buffer, int32_t length)
 {
     if (!IsOpen() || length < 0 || offset < 0)
         return -1;
+    if (length <= int32_t(window.size()) / 4)
+        return ReadThroughWindow(offset, static_cast<uint8_t*>(buffer), length);
     return ReadFully(static_cast<uint8_t*>(buffer), length, [&](uint8_t* bytes, size_t count, int32_t done) {
         return ::pread(descriptor, bytes, count, offset + done);
     });
+}
+
+int32_t FileReader::ReadThroughWindow(int64_t offset, uint8_t* bytes, int32_t length)
+{
+    const bool inside = offset >= windowStart && offset + length <= windowStart + windowLength;
+    if (!inside) {
+        ssize_t got;
+        do {
+            got = ::pread(descriptor, window.data(), window.size(), offset); // short only at the end
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return -1;
+        windowStart = offset;
+        windowLength = int32_t(got);
+    }
+    const int32_t available = int32_t(std::min<int64_t>(length, windowStart + windowLength - offset));
+    std::memcpy(bytes, window.data() + (offset - windowStart), size_t(available));
+    return available;
 }
 
 bool FileReader::ReadAt(int64_t offset, void* buffer, int32_t length)
@@ -90,8 +118,5 @@ bool FileReader::ReadAt(int64_t offset, void* buffer, int32_t length)
 
 int64_t FileReader::Length() const
 {
-    struct stat status;
-    if (!IsOpen() || ::fstat(descriptor, &status) != 0)
-        return -1;
-    return status.st_size;
+    return IsOpen() ? length : -1;
 }

@@ -2,6 +2,7 @@
 // descriptor that the caller opened and keeps (its file position moves).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "lumetra.h"
@@ -26,12 +27,21 @@ public:
     int32_t ReadFrom(int64_t offset, void* buffer, int32_t length);
     // Reads exactly `length` bytes at `offset`; false when the file holds fewer.
     bool ReadAt(int64_t offset, void* buffer, int32_t length);
-    // The file's length in bytes, or -1.
+    // The file's length in bytes when it was opened, or -1.
     int64_t Length() const;
 
 private:
+    // Small reads come from a window of the file read ahead in one call: headers and
+    // directories are read a few bytes at a time. Returns the count read or -1.
+    int32_t ReadThroughWindow(int64_t offset, uint8_t* bytes, int32_t length);
+
     int descriptor = -1;
     bool ownsDescriptor = false;
+    int64_t length = -1;
+    int64_t position = 0; // of a file opened here, whose descriptor nobody else sees
+    std::array<uint8_t, 4096> window;
+    int64_t windowStart = 0;
+    int32_t windowLength = 0;
 };
 
 // Whether a FileRef is the address of a path rather than a descriptor.

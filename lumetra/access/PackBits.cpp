@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ShortCopy.h"
+
 namespace {
 
 constexpr int32_t SHORT_RUN = 16;
@@ -50,7 +52,7 @@ bool DecodeRuns(int32_t length, const uint8_t*& input, const uint8_t* end, uint8
             if (count > length - filled || count > end - input) {
                 return false;
             }
-            std::memcpy(row + filled, input, size_t(count));
+            CopyShort(row + filled, input, size_t(count));
             input += count;
             filled += count;
         } else {
@@ -62,7 +64,7 @@ bool DecodeRuns(int32_t length, const uint8_t*& input, const uint8_t* end, uint8
             if (count > length - filled) {
                 return false;
             }
-            std::memset(row + filled, value, size_t(count));
+            FillShort(row + filled, value, size_t(count));
             filled += count;
         }
     }
