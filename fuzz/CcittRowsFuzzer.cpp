@@ -14,8 +14,10 @@ constexpr int32_t MAX_ROWS = 1024;
 
 } // namespace
 
-// Input: a mode byte (0 uncompressed, 1 MH, 2 T.4 1-D, 3 T.4 2-D; bit 2 keeps a bit state),
-// the row width as two little-endian bytes, then the coded data.
+// Input: a mode byte (0 uncompressed, 1 MH, 2 T.4 1-D, 3 T.4 2-D; bit 2 keeps a bit state;
+// bit 3 keeps the changing elements of the previous row, as the loader does, instead of
+// finding them in the reference row), the row width as two little-endian bytes, then the
+// coded data.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3) {
@@ -32,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> reference(rowBytes, 0);
     uint8_t bitState[2] = {0, 0};
     CcittInput input{coded.data(), coded.data() + coded.size(), keepBitState ? bitState : nullptr};
+    CcittRowChanges changes;
+    changes.Reset(width);
+    CcittRowChanges* keptChanges = (data[0] & 8) != 0 ? &changes : nullptr;
     for (int32_t row = 0; row < MAX_ROWS && input.position < input.end; ++row) {
         const uint8_t* before = input.position;
-        const int16_t status = DecodeCcittRow(mode, width, input, current.data(), reference.data());
+        const int16_t status = DecodeCcittRow(mode, width, input, current.data(), reference.data(), keptChanges);
         if (input.position < coded.data() || input.position > input.end) {
             __builtin_trap();
         }

@@ -51,6 +51,14 @@ void ReadEveryStrip(int32_t handle)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     LIBSetCacheSize(64, 0, 0); // a small pool, so that strips are evicted and read back
+    // An image that stays open keeps the pool and its spill file from being made anew for
+    // every input, which would take most of the time.
+    PictureMetric keep = {};
+    keep.bitsPerPixel = keep.planes = keep.width = keep.height = keep.stripRows = keep.stripCount = 1;
+    keep.rowBytes = 2;
+    if (LIBCreateImage(&keep, 0) <= 0) {
+        std::abort();
+    }
     return 0;
 }
 

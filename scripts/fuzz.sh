@@ -43,7 +43,7 @@ seed_ccitt_rows() {
   find "$regressions" -maxdepth 1 -type f -name 'fuzz-ccitt-rows-*' -exec cp {} "$1" \;
   local page mode
   for page in "$samples"/*.g3; do
-    for mode in 1 2 3; do # MH, T.4 1-D and 2-D; a width of 1728
+    for mode in 1 2 3 9 a b; do # MH, T.4 1-D and 2-D, then with kept changing elements; a width of 1728
       { printf "\\x0${mode}\\xc0\\x06"; cat "$page"; } >"$1/$(basename "$page")-$mode"
     done
   done
