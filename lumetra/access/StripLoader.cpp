@@ -213,6 +213,7 @@ private:
         const int64_t height = metric.height;
         int32_t status = 0;
         row = 0;
+        rowInStrip = 0;
         stripBegun = false;
         for (size_t k = 0; k < segments.size() && status >= 0; ++k) {
             int64_t last = height;
@@ -244,16 +245,17 @@ private:
         return status;
     }
 
-    int32_t OutputOffset() const { return int32_t(row % metric.stripRows) * metric.rowBytes; }
+    int32_t OutputOffset() const { return rowInStrip * metric.rowBytes; }
 
     // Counts the row just placed at the output offset; writes the strip when it is full.
     int32_t FinishRow(std::span<LentBlock> blocks, int32_t firstPlane)
     {
         stripBegun = true;
         ++row;
-        if (row % metric.stripRows != 0) {
+        if (++rowInStrip < metric.stripRows) {
             return 0;
         }
+        rowInStrip = 0;
         const int32_t strip = int32_t(row / metric.stripRows) - 1;
         const int32_t status = WriteStrip(strip, blocks, firstPlane);
         if (progress) {
@@ -279,6 +281,7 @@ private:
                         size_t(target - from) * size_t(metric.rowBytes));
         }
         row = target;
+        rowInStrip = int32_t(target % metric.stripRows);
         return status;
     }
 
@@ -408,6 +411,7 @@ private:
     uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
     CcittRowChanges changes;   // the changing elements of the reference row
     int64_t row = 0;          // the next row of the page to decode
+    int32_t rowInStrip = 0;   // row % stripRows, kept without a division per row
     bool stripBegun = false;  // the blocks hold rows of the strip of `row`
     bool segmentEnded = false;
 };
