@@ -10,24 +10,11 @@ cmake -S . -B build -G Ninja
 cmake --build build
 
 demo=$(mktemp -d /tmp/pelorin-demo.XXXXXX)
-export XDG_CONFIG_HOME="$demo/config"
-mkdir -p "$XDG_CONFIG_HOME/Halvane"
-cat > "$XDG_CONFIG_HOME/Halvane/Pelorin.conf" <<CONF
-[Ports]
-COM1=$demo/ttyModem
-COM2=$demo/absent
-COM3=$demo/absent
-COM4=$demo/absent
-CONF
-
 # The demonstration's own copy of the programs: their data folder, beside them, starts empty.
 mkdir -p "$demo/bin"
 cp -P build/bin/fax build/bin/pagora build/bin/liblumetra.so* "$demo/bin/"
-
-build/bin/modem-emulator --link "$demo/ttyModem" > "$demo/emulator.log" 2>&1 &
-emulator=$!
-trap 'kill "$emulator" 2>/dev/null; rm -rf "$demo"' EXIT
-for _ in $(seq 50); do [ -e "$demo/ttyModem" ] && break; sleep 0.1; done
+source scripts/emulated-modem.sh
+use_emulated_modem "$demo"
 
 "$demo/bin/fax" receive
 "$demo/bin/fax" list

@@ -12,22 +12,11 @@ cmake --build build --target fax fax-screenshots modem-emulator
 mkdir -p "$out"
 
 work=$(mktemp -d /tmp/pelorin-screens.XXXXXX)
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME/Halvane" "$work/bin"
-cat > "$XDG_CONFIG_HOME/Halvane/Pelorin.conf" <<CONF
-[Ports]
-COM1=$work/ttyModem
-COM2=$work/absent
-COM3=$work/absent
-COM4=$work/absent
-CONF
 # The programs run from the work folder, so their data folder is the work folder's own.
+mkdir -p "$work/bin"
 cp build/bin/fax build/bin/fax-screenshots "$work/bin/"
-
-build/bin/modem-emulator --link "$work/ttyModem" > "$work/emulator.log" 2>&1 &
-emulator=$!
-trap 'kill "$emulator" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -e "$work/ttyModem" ] && break; sleep 0.1; done
+source scripts/emulated-modem.sh
+use_emulated_modem "$work"
 
 "$work/bin/fax" receive
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/fax-screenshots" "$out"
