@@ -2,31 +2,41 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 #include <cmath>
 
 #include "ErrorText.h"
+#include "FileWindowLink.h"
+#include "PageExport.h"
 #include "PagePrinting.h"
 #include "PageSaving.h"
 #include "PageView.h"
 #include "StatusPanel.h"
+#include "ToolIcons.h"
+#include "WindowSettings.h"
 
 namespace {
 
 const char* const PROGRAM_NAME = "Pagora";
+const QSize FIRST_SIZE(900, 1000);
 
 QString Failure(const QString& path, int32_t code)
 {
@@ -40,103 +50,90 @@ MainWindow::MainWindow()
     view = new PageView(document, this);
     setCentralWidget(view);
     setAcceptDrops(true);
+    link = new FileWindowLink(this);
+    connect(link, &FileWindowLink::RaiseWanted, this, [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    });
     CreateActions();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
     connect(view, &PageView::ZoomChanged, this, &MainWindow::UpdateStatus);
+    connect(view, &PageView::PageOnShowChanged, this, &MainWindow::FollowPageOnShow);
     setWindowTitle(PROGRAM_NAME);
-    resize(900, 1000);
+    RestoreSettings();
     UpdateActions();
     UpdateStatus();
 }
 
 void MainWindow::CreateActions()
 {
-    QStyle* look = style();
-    openAction = new QAction(look->standardIcon(QStyle::SP_DialogOpenButton), tr("&Open..."), this);
-    openAction->setShortcut(QKeySequence::Open);
-    connect(openAction, &QAction::triggered, this, &MainWindow::OnOpen);
-    saveAsAction = new QAction(look->standardIcon(QStyle::SP_DialogSaveButton), tr("Save &As..."), this);
-    saveAsAction->setShortcut(QKeySequence::SaveAs);
-    connect(saveAsAction, &QAction::triggered, this, &MainWindow::OnSaveAs);
-    printAction = new QAction(tr("&Print..."), this);
-    printAction->setShortcut(QKeySequence::Print);
-    connect(printAction, &QAction::triggered, this, &MainWindow::OnPrint);
-    closeAction = new QAction(tr("&Close"), this);
-    closeAction->setShortcut(QKeySequence::Close);
-    connect(closeAction, &QAction::triggered, this, [this] {
-        document.Close();
-        setWindowTitle(PROGRAM_NAME);
-        view->PageChanged();
-        UpdateActions();
-        UpdateStatus();
-    });
-    quitAction = new QAction(tr("E&xit"), this);
-    quitAction->setShortcut(QKeySequence::Quit);
-    connect(quitAction, &QAction::triggered, this, &QWidget::close);
-
-    auto pageAction = [this, look](QStyle::StandardPixmap icon, const QString& text, QKeySequence key, auto target) {
-        auto* action = new QAction(look->standardIcon(icon), text, this);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, target] {
-            const QString failure = ShowPage(target(document));
-            if (!failure.isEmpty())
-                ShowFailure(failure);
-        });
-        return action;
+    auto action = [this](const QString& icon, const QString& text, const QList<QKeySequence>& keys, auto slot) {
+        auto* made = new QAction(ToolIcon(icon, palette()), text, this);
+        made->setShortcuts(keys);
+        connect(made, &QAction::triggered, this, slot);
+        return made;
     };
-    firstAction = pageAction(QStyle::SP_MediaSkipBackward, tr("&First Page"), Qt::Key_Home, [](const PageDocument&) { return 0; });
-    previousAction = pageAction(QStyle::SP_MediaSeekBackward, tr("&Previous Page"), Qt::Key_PageUp,
+    auto report = [this](const QString& failure) {
+        if (!failure.isEmpty())
+            ShowFailure(failure);
+    };
+    openAction = action("document-open", tr("&Open..."), {QKeySequence::Open}, &MainWindow::OnOpen);
+    saveAction = action("document-save", tr("&Save"), {QKeySequence::Save}, [this, report] { report(SaveTurnedPages()); });
+    saveAsAction = action("document-save-as", tr("Save &As..."), {QKeySequence::SaveAs}, &MainWindow::OnSaveAs);
+    exportPdfAction = action({}, tr("Export as P&DF..."), {}, &MainWindow::OnExportPdf);
+    exportPngAction = action({}, tr("Export as P&NG..."), {}, &MainWindow::OnExportPng);
+    printAction = action("document-print", tr("&Print..."), {QKeySequence::Print}, &MainWindow::OnPrint);
+    closeAction = action({}, tr("&Close"), {QKeySequence::Close}, &QWidget::close);
+    quitAction = action({}, tr("E&xit"), {QKeySequence::Quit}, &QWidget::close);
+
+    auto pageAction = [&](const QString& icon, const QString& text, QList<QKeySequence> keys, auto target) {
+        return action(icon, text, keys, [this, target, report] { report(ShowPage(target(document))); });
+    };
+    firstAction = pageAction("go-first", tr("&First Page"), {Qt::Key_Home}, [](const PageDocument&) { return 0; });
+    previousAction = pageAction("go-previous", tr("&Previous Page"), {Qt::CTRL | Qt::Key_PageUp},
                                 [](const PageDocument& d) { return d.Page() - 1; });
-    nextAction = pageAction(QStyle::SP_MediaSeekForward, tr("&Next Page"), Qt::Key_PageDown,
+    nextAction = pageAction("go-next", tr("&Next Page"), {Qt::CTRL | Qt::Key_PageDown},
                             [](const PageDocument& d) { return d.Page() + 1; });
-    lastAction = pageAction(QStyle::SP_MediaSkipForward, tr("&Last Page"), Qt::Key_End,
-                            [](const PageDocument& d) { return d.PageCount() - 1; });
+    lastAction = pageAction("go-last", tr("&Last Page"), {Qt::Key_End}, [](const PageDocument& d) { return d.PageCount() - 1; });
+    screenDownAction = action({}, tr("Scroll &Down"), {Qt::Key_PageDown, Qt::Key_Space}, [this] { view->ScrollByScreen(1); });
+    screenUpAction = action({}, tr("Scroll &Up"), {Qt::Key_PageUp, Qt::SHIFT | Qt::Key_Space}, [this] { view->ScrollByScreen(-1); });
+    goToPageAction = action({}, tr("&Go to Page..."), {Qt::CTRL | Qt::Key_G}, [this] {
+        pageBox->setFocus(Qt::ShortcutFocusReason);
+        pageBox->selectAll();
+    });
 
-    fitWidthAction = new QAction(tr("Fit &Width"), this);
-    fitWidthAction->setShortcut(Qt::CTRL | Qt::Key_2);
-    connect(fitWidthAction, &QAction::triggered, view, [this] { view->SetZoomMode(ZoomMode::FitWidth); });
-    fitPageAction = new QAction(tr("Fit &Page"), this);
-    fitPageAction->setShortcut(Qt::CTRL | Qt::Key_1);
-    connect(fitPageAction, &QAction::triggered, view, [this] { view->SetZoomMode(ZoomMode::FitPage); });
-    actualSizeAction = new QAction(tr("&100 %"), this);
-    actualSizeAction->setShortcut(Qt::CTRL | Qt::Key_0);
-    connect(actualSizeAction, &QAction::triggered, view, [this] { view->SetZoom(1.0); });
-    zoomInAction = new QAction(tr("Zoom &In"), this);
-    zoomInAction->setShortcuts({QKeySequence::ZoomIn, Qt::Key_Plus});
-    connect(zoomInAction, &QAction::triggered, view, &PageView::ZoomIn);
-    zoomOutAction = new QAction(tr("Zoom &Out"), this);
-    zoomOutAction->setShortcuts({QKeySequence::ZoomOut, Qt::Key_Minus});
-    connect(zoomOutAction, &QAction::triggered, view, &PageView::ZoomOut);
+    fitWidthAction = action("zoom-fit-width", tr("Fit &Width"), {Qt::CTRL | Qt::Key_2}, [this] { view->SetZoomMode(ZoomMode::FitWidth); });
+    fitPageAction = action("zoom-fit-best", tr("Fit &Page"), {Qt::CTRL | Qt::Key_1}, [this] { view->SetZoomMode(ZoomMode::FitPage); });
+    actualSizeAction = action("zoom-original", tr("&100 %"), {Qt::CTRL | Qt::Key_0}, [this] { view->SetZoom(1.0); });
+    zoomInAction = action("zoom-in", tr("Zoom &In"), {QKeySequence::ZoomIn, Qt::Key_Plus}, [this] { view->ZoomIn(); });
+    zoomOutAction = action("zoom-out", tr("Zoom &Out"), {QKeySequence::ZoomOut, Qt::Key_Minus}, [this] { view->ZoomOut(); });
 
-    auto turnAction = [this](const QString& text, QKeySequence key, Turn turn) {
-        auto* action = new QAction(text, this);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, turn] {
-            const QString failure = TurnPage(turn);
-            if (!failure.isEmpty())
-                ShowFailure(failure);
-        });
-        return action;
+    auto turnAction = [&](const QString& icon, const QString& text, QList<QKeySequence> keys, Turn turn) {
+        return action(icon, text, keys, [this, turn, report] { report(TurnPage(turn)); });
     };
-    rotateLeftAction = turnAction(tr("Rotate &Left"), Qt::CTRL | Qt::Key_L, Turn::Left);
-    rotateRightAction = turnAction(tr("Rotate &Right"), Qt::CTRL | Qt::Key_R, Turn::Right);
-    halfTurnAction = turnAction(tr("Rotate 18&0°"), {}, Turn::HalfTurn);
-    mirrorHorizontallyAction = turnAction(tr("Mirror &Horizontally"), {}, Turn::MirrorHorizontally);
-    mirrorVerticallyAction = turnAction(tr("Mirror &Vertically"), {}, Turn::MirrorVertically);
+    rotateLeftAction = turnAction("object-rotate-left", tr("Rotate &Left"), {Qt::CTRL | Qt::Key_L}, Turn::Left);
+    rotateRightAction = turnAction("object-rotate-right", tr("Rotate &Right"), {Qt::CTRL | Qt::Key_R}, Turn::Right);
+    halfTurnAction = turnAction({}, tr("Rotate 18&0°"), {}, Turn::HalfTurn);
+    mirrorHorizontallyAction = turnAction({}, tr("Mirror &Horizontally"), {}, Turn::MirrorHorizontally);
+    mirrorVerticallyAction = turnAction({}, tr("Mirror &Vertically"), {}, Turn::MirrorVertically);
 }
 
 void MainWindow::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({openAction, saveAsAction, printAction, closeAction});
+    file->addActions({openAction, saveAction, saveAsAction, exportPdfAction, exportPngAction, printAction});
     file->addSeparator();
-    file->addAction(quitAction);
+    file->addActions({closeAction, quitAction});
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->addActions({fitWidthAction, fitPageAction, actualSizeAction, zoomInAction, zoomOutAction});
     viewMenu->addSeparator();
-    viewMenu->addActions({firstAction, previousAction, nextAction, lastAction});
+    viewMenu->addActions({firstAction, previousAction, nextAction, lastAction, goToPageAction});
+    viewMenu->addSeparator();
+    viewMenu->addActions({screenDownAction, screenUpAction});
     QMenu* page = menuBar()->addMenu(tr("&Page"));
     page->addActions({rotateLeftAction, rotateRightAction, halfTurnAction});
     page->addSeparator();
@@ -146,9 +143,28 @@ void MainWindow::CreateMenus()
 void MainWindow::CreateToolBar()
 {
     QToolBar* bar = addToolBar(tr("Page"));
+    bar->setObjectName("pageToolBar");
     bar->addActions({openAction, saveAsAction, printAction});
     bar->addSeparator();
-    bar->addActions({firstAction, previousAction, nextAction, lastAction});
+    bar->addActions({firstAction, previousAction});
+    pageBox = new QSpinBox(bar);
+    pageBox->setKeyboardTracking(false);
+    pageBox->setAccelerated(true);
+    pageBox->setToolTip(tr("Page number (Ctrl+G)"));
+    pageBox->setAlignment(Qt::AlignRight);
+    bar->addWidget(pageBox);
+    pageCountLabel = new QLabel(bar);
+    pageCountLabel->setContentsMargins(4, 0, 4, 0);
+    bar->addWidget(pageCountLabel);
+    connect(pageBox, &QSpinBox::valueChanged, this, [this](int shown) {
+        if (document.IsOpen() && shown - 1 != document.Page()) {
+            const QString failure = ShowPage(shown - 1);
+            if (!failure.isEmpty())
+                ShowFailure(failure);
+        }
+        view->setFocus();
+    });
+    bar->addActions({nextAction, lastAction});
     bar->addSeparator();
     bar->addActions({fitWidthAction, fitPageAction, actualSizeAction, zoomInAction, zoomOutAction});
     bar->addSeparator();
@@ -163,13 +179,36 @@ void MainWindow::CreateStatusBar()
     }
 }
 
+// The window as the user left it, placed whole on the screen it opens on.
+void MainWindow::RestoreSettings()
+{
+    const WindowSettings settings = ReadWindowSettings();
+    QRect placed = settings.geometry.isValid() ? settings.geometry : QRect(QPoint(0, 0), FIRST_SIZE);
+    if (QScreen* screen = QGuiApplication::screenAt(placed.center()) ? QGuiApplication::screenAt(placed.center()) : QGuiApplication::primaryScreen())
+        placed = FitOnScreen(placed, screen->availableGeometry());
+    resize(placed.size());
+    if (settings.geometry.isValid())
+        move(placed.topLeft());
+    if (settings.zoomMode == ZoomMode::Fixed)
+        view->SetZoom(settings.zoom);
+    else
+        view->SetZoomMode(settings.zoomMode);
+}
+
+void MainWindow::KeepSettings() const
+{
+    WriteWindowSettings({QRect(pos(), size()), view->Mode(), view->Zoom()});
+}
+
 QString MainWindow::OpenFile(const QString& path)
 {
     const int32_t result = document.Open(path);
     if (result < 0)
         return Failure(path, result);
-    setWindowTitle(QString("%1 - %2").arg(QFileInfo(path).fileName(), PROGRAM_NAME));
-    view->PageChanged();
+    origin = FindFaxOrigin(path);
+    setWindowTitle(QString("%1 - %2").arg(DocumentTitle(path, origin), PROGRAM_NAME));
+    link->Listen(path);
+    view->DocumentChanged();
     UpdateActions();
     UpdateStatus();
     return {};
@@ -177,15 +216,27 @@ QString MainWindow::OpenFile(const QString& path)
 
 QString MainWindow::ShowPage(int32_t page)
 {
-    if (!document.IsOpen() || page < 0 || page >= document.PageCount() || page == document.Page())
+    if (!document.IsOpen() || page < 0 || page >= document.PageCount())
         return {};
     const int32_t result = document.GoToPage(page);
     if (result < 0)
         return Failure(document.Path(), result);
-    view->PageChanged();
+    view->ScrollToPage(page);
     UpdateActions();
     UpdateStatus();
     return {};
+}
+
+// Scrolling brought another page on show.
+void MainWindow::FollowPageOnShow(int32_t page)
+{
+    if (page == document.Page())
+        return;
+    const int32_t result = document.GoToPage(page);
+    if (result < 0)
+        return;
+    UpdateActions();
+    UpdateStatus();
 }
 
 QString MainWindow::TurnPage(Turn turn)
@@ -197,14 +248,16 @@ QString MainWindow::TurnPage(Turn turn)
     QApplication::restoreOverrideCursor();
     if (result < 0)
         return Failure(document.Path(), result);
-    view->PageChanged();
+    view->PageTurned();
+    UpdateActions();
     UpdateStatus();
     return {};
 }
 
-QString MainWindow::Print(const QPrinter& printer, bool pageOnShow)
+QString MainWindow::Print(const QPrinter& printer)
 {
-    const int32_t result = PrintDocument(document, pageOnShow, printer, this);
+    const std::vector<int32_t> pages = PagesToPrint(printer, document.PageCount(), document.Page());
+    const int32_t result = PrintPages(document, pages, printer, this);
     return result < 0 && result != LIB_ERR_PRINT_CANCELLED ? Failure(document.Path(), result) : QString();
 }
 
@@ -216,6 +269,51 @@ QString MainWindow::SaveAs(const QString& path, int formatIndex, bool allPages)
     return result < 0 ? Failure(path, result) : QString();
 }
 
+// The file is written beside itself and then put in place; the document is then opened anew
+// on the same page, its pages now stored as they are shown.
+QString MainWindow::SaveTurnedPages()
+{
+    if (!document.HasTurnedPages())
+        return {};
+    const QString path = document.Path();
+    const int32_t page = document.Page();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int32_t result = SavePages(document, path, OwnFormat(document), true);
+    if (result >= 0)
+        result = document.Open(path);
+    QApplication::restoreOverrideCursor();
+    if (result < 0)
+        return Failure(path, result);
+    view->DocumentChanged();
+    ShowPage(page);
+    UpdateActions();
+    UpdateStatus();
+    return {};
+}
+
+QString MainWindow::ExportPdf(const QString& path)
+{
+    const int32_t result = ExportPdfFile(document, path, this);
+    return result < 0 && result != LIB_ERR_PRINT_CANCELLED ? Failure(path, result) : QString();
+}
+
+QString MainWindow::ExportPng(const QString& path, bool allPages)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QFileInfo named(path);
+    const int32_t first = allPages ? 0 : document.Page();
+    const int32_t last = allPages ? document.PageCount() - 1 : document.Page();
+    QString failure;
+    for (int32_t page = first; page <= last && failure.isEmpty(); ++page) {
+        const QString pagePath = page == first ? path : named.dir().filePath(QString("%1-%2.png").arg(named.completeBaseName()).arg(page + 1));
+        const int32_t result = ExportPngFile(document, page, pagePath);
+        if (result < 0)
+            failure = Failure(pagePath, result);
+    }
+    QApplication::restoreOverrideCursor();
+    return failure;
+}
+
 void MainWindow::UpdateActions()
 {
     const bool open = document.IsOpen();
@@ -225,10 +323,16 @@ void MainWindow::UpdateActions()
     previousAction->setEnabled(notFirst);
     nextAction->setEnabled(notLast);
     lastAction->setEnabled(notLast);
-    for (QAction* action : {saveAsAction, printAction, closeAction, fitWidthAction, fitPageAction, actualSizeAction, zoomInAction,
-                            zoomOutAction, rotateLeftAction, rotateRightAction, halfTurnAction, mirrorHorizontallyAction,
-                            mirrorVerticallyAction})
+    saveAction->setEnabled(open && document.HasTurnedPages());
+    for (QAction* action : {saveAsAction, exportPdfAction, exportPngAction, printAction, screenDownAction, screenUpAction,
+                            goToPageAction, fitWidthAction, fitPageAction, actualSizeAction, zoomInAction, zoomOutAction,
+                            rotateLeftAction, rotateRightAction, halfTurnAction, mirrorHorizontallyAction, mirrorVerticallyAction})
         action->setEnabled(open);
+    const QSignalBlocker quiet(pageBox);
+    pageBox->setEnabled(open);
+    pageBox->setRange(open ? 1 : 0, open ? document.PageCount() : 0);
+    pageBox->setValue(open ? document.Page() + 1 : 0);
+    pageCountLabel->setText(open ? tr("of %1").arg(document.PageCount()) : QString());
 }
 
 void MainWindow::UpdateStatus()
@@ -242,7 +346,8 @@ void MainWindow::UpdateStatus()
     pagePanel->SetText(tr("Page %1 of %2").arg(document.Page() + 1).arg(document.PageCount()));
     zoomPanel->SetText(tr("%1 %").arg(std::lround(view->Zoom() * 100)));
     sizePanel->SetText(tr("%1 x %2 pixels").arg(metric.boundsRight - metric.boundsLeft).arg(metric.boundsBottom - metric.boundsTop));
-    resolutionPanel->SetText(tr("%1 x %2 dpi").arg(metric.xDpi).arg(metric.yDpi));
+    resolutionPanel->SetText(metric.xDpi > 0 && metric.yDpi > 0 ? tr("%1 x %2 dpi").arg(metric.xDpi).arg(metric.yDpi)
+                                                                : tr("resolution unknown"));
 }
 
 QStringList MainWindow::StatusTexts() const
@@ -255,27 +360,65 @@ void MainWindow::ShowFailure(const QString& text)
     QMessageBox::warning(this, PROGRAM_NAME, text);
 }
 
-void MainWindow::OnOpen()
+bool MainWindow::MayLeaveFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open"), QFileInfo(document.Path()).path(),
-                                                      tr("Fax pictures (*.tif *.tiff *.pcx *.dcx);;All files (*)"));
-    if (path.isEmpty())
+    if (!document.HasTurnedPages())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, PROGRAM_NAME, tr("Save the turned pages?"), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Discard)
+        return true;
+    const QString failure = SaveTurnedPages();
+    if (!failure.isEmpty())
+        ShowFailure(failure);
+    return failure.isEmpty();
+}
+
+void MainWindow::OpenFileAsked(const QString& path)
+{
+    if (!MayLeaveFile())
         return;
     const QString failure = OpenFile(path);
     if (!failure.isEmpty())
         ShowFailure(failure);
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!MayLeaveFile()) {
+        event->ignore();
+        return;
+    }
+    KeepSettings();
+    event->accept();
+}
+
+void MainWindow::OnOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open"), QFileInfo(document.Path()).path(),
+                                                      tr("Fax pictures (*.tif *.tiff *.pcx *.dcx);;All files (*)"));
+    if (!path.isEmpty())
+        OpenFileAsked(path);
+}
+
+// The printer's own dialog offers only what is honoured: all pages, the page on show, page
+// ranges and copies (each copy whole, one after the other).
 void MainWindow::OnPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(ExportBaseName(document.Path(), origin));
+    printer.setFromTo(1, document.PageCount());
     QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, document.PageCount());
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const bool pageOnShow = printer.printRange() == QPrinter::CurrentPage || document.PageCount() == 1;
-    const QString failure = Print(printer, pageOnShow);
+    const QString failure = Print(printer);
     if (!failure.isEmpty())
         ShowFailure(failure);
 }
@@ -308,6 +451,47 @@ void MainWindow::OnSaveAs()
         ShowFailure(failure);
 }
 
+// A name made of the fax's sender and date in the user's documents folder.
+QString MainWindow::ExportPath(const QString& suffix) const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ExportBaseName(document.Path(), origin) + "." + suffix);
+}
+
+void MainWindow::OnExportPdf()
+{
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PDF"), ExportPath("pdf"), tr("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".pdf";
+    const QString failure = ExportPdf(path);
+    if (!failure.isEmpty())
+        ShowFailure(failure);
+}
+
+void MainWindow::OnExportPng()
+{
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), ExportPath("png"), tr("PNG pictures (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".png";
+    bool allPages = false;
+    if (document.PageCount() > 1) {
+        QMessageBox question(QMessageBox::Question, PROGRAM_NAME, tr("Export every page, one picture each, or only the page on show?"),
+                             QMessageBox::Cancel, this);
+        QPushButton* every = question.addButton(tr("&All Pages"), QMessageBox::AcceptRole);
+        question.addButton(tr("&This Page"), QMessageBox::AcceptRole);
+        if (question.exec() == QMessageBox::Cancel)
+            return;
+        allPages = question.clickedButton() == every;
+    }
+    const QString failure = ExportPng(path, allPages);
+    if (!failure.isEmpty())
+        ShowFailure(failure);
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls() && event->mimeData()->urls().first().isLocalFile())
@@ -316,8 +500,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QString failure = OpenFile(event->mimeData()->urls().first().toLocalFile());
     event->acceptProposedAction();
-    if (!failure.isEmpty())
-        ShowFailure(failure);
+    OpenFileAsked(event->mimeData()->urls().first().toLocalFile());
 }

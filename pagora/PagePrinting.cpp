@@ -1,12 +1,18 @@
 #include "PagePrinting.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPageRanges>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 
 #include "PageDocument.h"
+#include "PageSaving.h"
 #include "lumetra.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,30 +57,95 @@ PrintDestination DestinationOf(const QPrinter& printer)
         options << "media=" + media;
     if (printer.resolution() > 0)
         options << QString("Resolution=%1dpi").arg(printer.resolution());
-    if (printer.copyCount() > 1)
-        options << QString("copies=%1").arg(printer.copyCount());
     destination.deviceMode = options.join(' ').toLatin1();
     return destination;
 }
 
-int32_t PrintDocument(const PageDocument& document, bool pageOnShow, const QPrinter& printer, QWidget* parent)
+std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, int32_t pageOnShow)
+{
+    std::vector<int32_t> pages;
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        pages.push_back(pageOnShow);
+        break;
+    case QPrinter::PageRange:
+        for (const QPageRanges::Range& range : printer.pageRanges().toRangeList())
+            for (int page = std::max(1, range.from); page <= std::min(pageCount, range.to); ++page)
+                pages.push_back(page - 1);
+        break;
+    default:
+        for (int32_t page = 0; page < pageCount; ++page)
+            pages.push_back(page);
+    }
+    const std::vector<int32_t> once = pages;
+    for (int copy = 1; copy < printer.copyCount(); ++copy)
+        pages.insert(pages.end(), once.begin(), once.end());
+    return pages;
+}
+
+namespace {
+
+bool IsWholeFileAsStored(const PageDocument& document, const std::vector<int32_t>& pages)
+{
+    if (document.HasTurnedPages() || pages.size() != size_t(document.PageCount()))
+        return false;
+    for (size_t index = 0; index < pages.size(); ++index)
+        if (pages[index] != int32_t(index))
+            return false;
+    return true;
+}
+
+// The pages, as turned, in a TIFF file of their own, for one print call.
+int32_t WritePrintFile(const PageDocument& document, const std::vector<int32_t>& pages, const QByteArray& path)
+{
+    const SaveFormat plain{{}, {}, FT_TIFF, CMP_NONE, true};
+    for (size_t index = 0; index < pages.size(); ++index) {
+        const int32_t image = document.OpenTurnedPage(pages[index]);
+        if (image < 0)
+            return image;
+        const int32_t saved = SavePage(image, path, plain, index > 0);
+        LIBCloseImage(image);
+        if (saved < 0)
+            return saved;
+    }
+    return 0;
+}
+
+}
+
+int32_t PrintPages(const PageDocument& document, const std::vector<int32_t>& pages, const QPrinter& printer, QWidget* parent)
+{
+    return PrintPages(document, pages, DestinationOf(printer), parent);
+}
+
+int32_t PrintPages(const PageDocument& document, const std::vector<int32_t>& pages, const PrintDestination& destination,
+                   QWidget* parent)
 {
     if (!document.IsOpen())
         return LIB_ERR_ARGUMENT;
-    const PrintDestination destination = DestinationOf(printer);
+    if (pages.empty())
+        return 0;
+    // The file is printed as it is stored when that is what was asked; otherwise the pages go
+    // through a file of their own, so that one print call takes them all in order.
+    QTemporaryDir folder;
+    QByteArray printed = QFile::encodeName(document.Path());
+    if (!IsWholeFileAsStored(document, pages)) {
+        printed = QFile::encodeName(folder.filePath("pages.tif"));
+        const int32_t written = folder.isValid() ? WritePrintFile(document, pages, printed) : LIB_ERR_SAVE_HEADER;
+        if (written < 0)
+            return written;
+    }
+
     QProgressDialog progress(QCoreApplication::translate("pagora", "Printing..."),
-                             QCoreApplication::translate("pagora", "Cancel"), 0, pageOnShow ? 1 : document.PageCount(), parent);
+                             QCoreApplication::translate("pagora", "Cancel"), 0, int(pages.size()), parent);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
     runningProgress = &progress;
-
     int32_t pageCounter = 0;
-    const uintptr_t what = pageOnShow ? uintptr_t(document.Image()) : document.FileReference();
-    const int32_t options = pageOnShow ? PRINT_OPEN_IMAGE : 0;
-    const int32_t result = LIBPrintDocument(what, destination.deviceMode.constData(), destination.deviceNames.constData(),
-                                            KeepPrinting, ShowPrintProgress, reinterpret_cast<intptr_t>(&progress),
-                                            &pageCounter, options, 0, 0);
+    const int32_t result = LIBPrintDocument(reinterpret_cast<uintptr_t>(printed.constData()), destination.deviceMode.constData(),
+                                            destination.deviceNames.constData(), KeepPrinting, ShowPrintProgress,
+                                            reinterpret_cast<intptr_t>(&progress), &pageCounter, 0, 0, 0);
     runningProgress = nullptr;
     return result < 0 ? result : 0;
 }

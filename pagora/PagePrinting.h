@@ -1,17 +1,18 @@
-// Printing through the image library on the destination and options chosen in Qt's print
-// dialog, with a progress dialog whose Cancel stops the job through the abort procedure.
+// Printing through the image library on the destination, pages and copies chosen in Qt's
+// print dialog, with a progress dialog whose Cancel stops the job through the abort procedure.
 #pragma once
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
 class PageDocument;
 class QPrinter;
 class QWidget;
 
 // The library's names for a QPrinter's choice: the CUPS destination or the PDF file, and
-// CUPS options (media, resolution, copies).
+// CUPS options (media, resolution).
 struct PrintDestination
 {
     QByteArray deviceNames;
@@ -19,6 +20,12 @@ struct PrintDestination
 };
 PrintDestination DestinationOf(const QPrinter& printer);
 
-// Prints every page of the document's file as stored, or with `pageOnShow` only the page
-// on show as it is turned. Returns 0 or a negative library code.
-int32_t PrintDocument(const PageDocument& document, bool pageOnShow, const QPrinter& printer, QWidget* parent);
+// The pages the printer's range asks for (all, the page on show, or page ranges), numbered
+// from 0 and in order, repeated for each copy.
+std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, int32_t pageOnShow);
+
+// Prints `pages` of the document, each as turned, as one print call on the printer's
+// destination, or on `destination`. Returns 0 or a negative library code.
+int32_t PrintPages(const PageDocument& document, const std::vector<int32_t>& pages, const QPrinter& printer, QWidget* parent);
+int32_t PrintPages(const PageDocument& document, const std::vector<int32_t>& pages, const PrintDestination& destination,
+                   QWidget* parent);

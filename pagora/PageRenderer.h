@@ -27,6 +27,12 @@ public:
     // finds no scale near it (the renderer then keeps its previous scale).
     int32_t SetScale(int32_t image, const PictureMetric& metric, ZoomRatio zoom);
 
+    // The image painted from now on: the same page as the scale was set for (its handle may
+    // change when the page's image is made anew).
+    void SetImage(int32_t newImage) { image = newImage; }
+
+    // The page's metric the scale was set for.
+    const PictureMetric& Metric() const { return metric; }
     // The page (its bounds) at the current scale, in screen pixels.
     QSize ScaledSize() const { return scaledSize; }
     const ScaleSolution& Horizontal() const { return horizontal; }

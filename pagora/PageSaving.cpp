@@ -10,7 +10,9 @@ namespace {
 // LIBSaveImage asks for a caller value that is not 0.
 constexpr int32_t SAVE_OWNER = 1;
 
-int32_t SaveOne(int32_t image, const QByteArray& path, const SaveFormat& format, bool append)
+}
+
+int32_t SavePage(int32_t image, const QByteArray& path, const SaveFormat& format, bool append)
 {
     PictureMetric target = {};
     const int32_t described = LIBGetImageMetric(image, &target);
@@ -21,17 +23,17 @@ int32_t SaveOne(int32_t image, const QByteArray& path, const SaveFormat& format,
     return LIBSaveImage(SAVE_OWNER, image, path.constData(), &target, nullptr, 0, append ? 1 : 0);
 }
 
-// Every page in order; the page on show is saved as it is turned, the others as stored.
+namespace {
+
+// Every page in order, each as turned.
 int32_t SaveEveryPage(const PageDocument& document, const QByteArray& path, const SaveFormat& format)
 {
     for (int32_t page = 0; page < document.PageCount(); ++page) {
-        const bool onShow = page == document.Page();
-        const int32_t image = onShow ? document.Image() : LIBOpenImage(document.FileReference(), page, 0, nullptr, 0);
+        const int32_t image = document.OpenTurnedPage(page);
         if (image < 0)
             return image;
-        const int32_t saved = SaveOne(image, path, format, page > 0);
-        if (!onShow)
-            LIBCloseImage(image);
+        const int32_t saved = SavePage(image, path, format, page > 0);
+        LIBCloseImage(image);
         if (saved < 0)
             return saved;
     }
@@ -54,6 +56,12 @@ const std::vector<SaveFormat>& SaveFormats()
     return formats;
 }
 
+SaveFormat OwnFormat(const PageDocument& document)
+{
+    const PictureMetric& stored = document.PageMetric(0);
+    return {{}, {}, stored.fileType, stored.compression, stored.fileType != FT_PCX};
+}
+
 int32_t SavePages(const PageDocument& document, const QString& path, const SaveFormat& format, bool allPages)
 {
     if (!document.IsOpen())
@@ -64,7 +72,7 @@ int32_t SavePages(const PageDocument& document, const QString& path, const SaveF
     QFile::remove(partial);
     const QByteArray encoded = QFile::encodeName(partial);
     const int32_t result = allPages && format.manyPages ? SaveEveryPage(document, encoded, format)
-                                                        : SaveOne(document.Image(), encoded, format, false);
+                                                        : SavePage(document.Image(), encoded, format, false);
     if (result < 0) {
         QFile::remove(partial);
         return result;

@@ -1,7 +1,8 @@
-// Save As: the page on show (as turned) or every page of the file, written by the image
+// Saving: the page on show or every page of the file, each as turned, written by the image
 // library as TIFF, PCX or DCX.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +20,12 @@ struct SaveFormat
 };
 
 const std::vector<SaveFormat>& SaveFormats();
+// The file's own type and coding, for writing the turned pages back into it.
+SaveFormat OwnFormat(const PageDocument& document);
+
+// Writes an image as a page of `path` in `format` (added to the file with `append`); 0 or a
+// negative library code.
+int32_t SavePage(int32_t image, const QByteArray& path, const SaveFormat& format, bool append);
 
 // Writes the pages into `path`, replacing it only when every page was written. Returns 0 or a
 // negative library code.

@@ -16,11 +16,14 @@ int PrintFileOnly(const QString& path)
     if (result >= 0) {
         QPrinter printer(QPrinter::HighResolution);
         QPrintDialog dialog(&printer);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        printer.setFromTo(1, document.PageCount());
+        dialog.setMinMax(1, document.PageCount());
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
         dialog.setWindowTitle(QObject::tr("Print %1").arg(QFileInfo(path).fileName()));
         if (dialog.exec() != QDialog::Accepted)
             return 0;
-        result = PrintDocument(document, false, printer, nullptr);
+        result = PrintPages(document, PagesToPrint(printer, document.PageCount(), 0), printer, nullptr);
     }
     if (result < 0 && result != LIB_ERR_PRINT_CANCELLED) {
         QMessageBox::warning(nullptr, "Pagora", QObject::tr("%1: %2").arg(QFileInfo(path).fileName(), ErrorText(result)));

@@ -1,21 +1,56 @@
 // pagora: the fax page viewer.
 //   pagora            an empty window
-//   pagora FILE       FILE's first page in the window
-//   pagora /P FILE    the print dialog, then every page of FILE printed
+//   pagora FILE       FILE's pages in the window, or the window already showing FILE raised
+//   pagora /P FILE    the print dialog, then the pages chosen of FILE printed
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
+
+#include "FileWindowLink.h"
 #include "MainWindow.h"
 #include "PrintOnly.h"
 
+namespace {
+
+void PrintUsage()
+{
+    std::puts("Usage: pagora [FILE]\n"
+              "       pagora /P FILE\n"
+              "Shows, turns, prints and exports the pages of fax pictures (TIFF, PCX, DCX).\n"
+              "\n"
+              "  FILE        open FILE; a window that shows FILE already comes to the front instead\n"
+              "  /P FILE     show the print dialog for FILE, print the pages chosen, and end\n"
+              "  --help      show this help and exit\n"
+              "  --version   show the version and exit\n"
+              "\n"
+              "The window's size, place and zoom are kept in $XDG_CONFIG_HOME/Halvane/Pelorin.conf.");
+}
+
+}
+
 int main(int argc, char* argv[])
 {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "-h") == 0) {
+            PrintUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[index], "--version") == 0) {
+            std::printf("pagora %s\n", PELORIN_VERSION);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pagora");
     QApplication::setOrganizationName("Halvane");
+    QApplication::setDesktopFileName("halvane-pagora");
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.size() == 2 && arguments[0].compare("/P", Qt::CaseInsensitive) == 0)
         return PrintFileOnly(arguments[1]);
+    if (!arguments.isEmpty() && FileWindowLink::RaiseWindowOf(arguments.last()))
+        return 0;
 
     MainWindow window;
     window.show();

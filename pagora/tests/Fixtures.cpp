@@ -79,19 +79,15 @@ QString WritePbm(const QString& name, const Bilevel& page)
 
 // Pages coded as the modem sends them (one-dimensional T.4, least significant bit first, by
 // netpbm's pbmtog3) and written by the fax program's TIFF writer.
-QString WriteFaxTiff(const QString& name)
+QString WriteFaxTiff(const QString& name, const std::vector<FaxPage>& pages)
 {
     if (!Have("pbmtog3"))
         return {};
     const QString path = TempFile(name);
+    QFile::remove(path);
     CTiffWriter writer;
-    const struct
-    {
-        int height;
-        char vr;
-    } pages[] = {{1100, '0'}, {2200, '1'}};
-    for (int append = 0; append < 2; ++append) {
-        const QString pbm = WritePbm(name + ".pbm", MakePage(1728, pages[append].height, uint32_t(append + 10)));
+    for (size_t index = 0; index < pages.size(); ++index) {
+        const QString pbm = WritePbm(name + ".pbm", pages[index].rows);
         const QString g3 = TempFile(name + ".g3");
         if (pbm.isEmpty() || Run("pbmtog3", {"-reversebits", pbm}, g3) != 0)
             return {};
@@ -101,10 +97,40 @@ QString WriteFaxTiff(const QString& name)
         for (char byte : data)
             counter.CountByte(uint8_t(byte));
         const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-        if (data.isEmpty() || writer.WritePage(path.toStdString(), bytes, pages[append].vr, counter.lines, uint32_t(data.size()), append) != 1)
+        if (data.isEmpty() ||
+            writer.WritePage(path.toStdString(), bytes, pages[index].fine ? '1' : '0', counter.lines, uint32_t(data.size()), index > 0) != 1)
             return {};
     }
     return path;
+}
+
+QString WriteFaxTiff(const QString& name)
+{
+    return WriteFaxTiff(name, {{MakePage(1728, 1100, 10), false}, {MakePage(1728, 2200, 11), true}});
+}
+
+std::vector<Bilevel> ReadTiffPages(const QString& path)
+{
+    if (!Have("tiffsplit") || !Have("tifftopnm"))
+        return {};
+    const QString prefix = TempFile("split-");
+    for (const QString& old : QDir::temp().entryList({"split-*"}))
+        QFile::remove(QDir::temp().filePath(old));
+    if (Run("tiffsplit", {path, prefix}) != 0)
+        return {};
+    std::vector<Bilevel> pages;
+    for (const QString& part : QDir::temp().entryList({"split-*.tif"}, QDir::Files, QDir::Name)) {
+        const QString pnm = TempFile(part + ".pnm");
+        if (Run("tifftopnm", {"-quiet", QDir::temp().filePath(part)}, pnm) != 0)
+            return {};
+        pages.push_back(ReadPicture(pnm));
+    }
+    return pages;
+}
+
+Bilevel ReadPicture(const QString& path)
+{
+    return BlackOf(QImage(path));
 }
 
 QString WritePcx(const QString& name, const Bilevel& page)

@@ -31,6 +31,19 @@ bool Have(const QString& program);
 // A two-page fax as `fax` writes it: a standard page (1728 x 1100), then a fine one
 // (1728 x 2200); "" when netpbm is missing.
 QString WriteFaxTiff(const QString& name);
+// A fax of the given pages as `fax` writes it, each fine (`fine`) or standard; "" when netpbm
+// is missing.
+struct FaxPage
+{
+    Bilevel rows;
+    bool fine = false;
+};
+QString WriteFaxTiff(const QString& name, const std::vector<FaxPage>& pages);
+// The pages of a TIFF file as libtiff reads them (split by tiffsplit, read by netpbm's
+// tifftopnm); empty when the tools are missing or fail.
+std::vector<Bilevel> ReadTiffPages(const QString& path);
+// A PBM or PGM file's pixels, dark as black.
+Bilevel ReadPicture(const QString& path);
 // Netpbm's PCX of `page`; "" when netpbm is missing.
 QString WritePcx(const QString& name, const Bilevel& page);
 // A DCX of netpbm's PCX pictures of `pages`; "" when netpbm is missing.

@@ -68,10 +68,7 @@ protected:
     {
         PageView* view = window->View();
         QApplication::processEvents();
-        const QSize page = view->Renderer().ScaledSize();
-        const QSize visible = view->viewport()->size();
-        pageAt = QPoint(page.width() < visible.width() ? (visible.width() - page.width()) / 2 : -view->horizontalScrollBar()->value(),
-                        page.height() < visible.height() ? 0 : -view->verticalScrollBar()->value());
+        pageAt = view->PageRect(window->Document().Page()).topLeft();
         return BlackOf(view->viewport()->grab().toImage());
     }
 
@@ -106,10 +103,13 @@ protected:
         ExpectPainted([&](int x, int y) { return rows.At(x, SourceRowOf(vertical, y)); });
     }
 
+    // Scrolls to (x, y) of the page on show.
     void ScrollTo(int x, int y)
     {
-        window->View()->horizontalScrollBar()->setValue(x);
-        window->View()->verticalScrollBar()->setValue(y);
+        PageView* view = window->View();
+        const QRect page = view->PageRect(window->Document().Page());
+        view->horizontalScrollBar()->setValue(x);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + page.top() + y);
     }
 
     std::unique_ptr<MainWindow> window;
@@ -139,7 +139,7 @@ TEST_F(PagoraViewer, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)
     ScrollTo(301, 517); // across band boundaries and into the middle of a doubled row
     ExpectActualSize(rows);
 
-    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    QTest::keyClick(window.get(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(window->StatusTexts()[0], "Page 2 of 2");
     const PictureMetric fine = window->Document().Metric();
     EXPECT_EQ(fine.yDpi, fine.xDpi);
@@ -240,15 +240,21 @@ TEST_F(PagoraViewer, ZoomStepsFitPageWheelAndKeys)
     EXPECT_LE(fitted.height(), view->viewport()->height());
     EXPECT_GT(fitted.height(), view->viewport()->height() * 9 / 10);
 
+    // The steps are those of the ladder, from wherever the zoom stands.
     view->SetZoom(0.5);
-    const double half = view->Zoom();
-    EXPECT_NEAR(half, 0.5, 0.01);
+    EXPECT_NEAR(view->Zoom(), 0.5, 0.01);
     view->ZoomIn();
-    EXPECT_NEAR(view->Zoom(), half * PageView::ZOOM_STEP, 0.02);
+    EXPECT_NEAR(view->Zoom(), 0.75, 0.01);
     QTest::keyClick(window.get(), Qt::Key_Minus);
-    EXPECT_NEAR(view->Zoom(), half, 0.02);
+    EXPECT_NEAR(view->Zoom(), 0.5, 0.01);
     QTest::keyClick(window.get(), Qt::Key_Plus);
-    EXPECT_NEAR(view->Zoom(), half * PageView::ZOOM_STEP, 0.02);
+    EXPECT_NEAR(view->Zoom(), 0.75, 0.01);
+    view->SetZoom(0.6);
+    view->ZoomOut();
+    EXPECT_NEAR(view->Zoom(), 0.5, 0.01);
+    for (int step = 0; step < 10; ++step)
+        view->ZoomOut();
+    EXPECT_NEAR(view->Zoom(), PageView::SMALLEST_ZOOM, 0.01);
 
     const double before = view->Zoom();
     const QPointF centre(view->viewport()->rect().center());
@@ -261,7 +267,7 @@ TEST_F(PagoraViewer, ZoomStepsFitPageWheelAndKeys)
     view->SetZoom(100.0);
     EXPECT_NEAR(view->Zoom(), PageView::LARGEST_ZOOM, 0.01);
     const Bilevel rows = LibraryRows(window->Document().Image());
-    ExpectPainted([&](int x, int y) { return rows.At(x / 8, SourceRowOf(view->Renderer().Vertical(), y)); });
+    ExpectPainted([&](int x, int y) { return rows.At(x / 4, SourceRowOf(view->Renderer().Vertical(), y)); });
 }
 
 TEST_F(PagoraViewer, TurnedPagesPaintTheTurnedPixels)
@@ -330,13 +336,15 @@ TEST_F(PagoraViewer, PrintingIntoAPdfFileTakesEveryPageOrThePageOnShowAsTurned)
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(TempFile("all.pdf"));
-    ASSERT_EQ(window->Print(printer, false), QString());
+    ASSERT_EQ(window->Print(printer), QString());
     EXPECT_EQ(PdfPages(TempFile("all.pdf")), 2);
 
     ASSERT_EQ(window->TurnPage(Turn::Right), QString());
     printer.setOutputFileName(TempFile("turned.pdf"));
-    ASSERT_EQ(window->Print(printer, true), QString());
+    printer.setPrintRange(QPrinter::CurrentPage);
+    ASSERT_EQ(window->Print(printer), QString());
     EXPECT_EQ(PdfPages(TempFile("turned.pdf")), 1);
+    printer.setPrintRange(QPrinter::AllPages);
 
     // Cancel in the progress dialog, seen by the abort procedure, stops the job: no file.
     printer.setOutputFileName(TempFile("cancelled.pdf"));
@@ -344,12 +352,12 @@ TEST_F(PagoraViewer, PrintingIntoAPdfFileTakesEveryPageOrThePageOnShowAsTurned)
         for (QProgressDialog* progress : window->findChildren<QProgressDialog*>())
             progress->cancel();
     });
-    EXPECT_EQ(window->Print(printer, false), QString());
+    EXPECT_EQ(window->Print(printer), QString());
     EXPECT_FALSE(QFile::exists(TempFile("cancelled.pdf")));
 }
 
 
-// Every format keeps the pages' pixels: the page on show as turned, the others as stored.
+// Every format keeps the pages' pixels, each as turned: here the first as stored.
 TEST_F(PagoraViewer, SavedFilesReopenWithThePagesPixels)
 {
     Open(WriteFaxTiff("save.tif"));

@@ -45,7 +45,7 @@ sleep 0.5
 # By keyboard, as the window's menus offer: the first fax, then View (Return).
 xdotool windowfocus --sync "$main"
 xdotool key --window "$main" Home Return
-viewer=$(window_named '\.tif - Pagora$') || fail "View did not open pagora on the fax"
+viewer=$(window_named '^Fax from .* - Pagora$') || fail "View did not open pagora on the fax"
 sleep 2
 import -window "$viewer" "$work/viewer.png"
 # The page area (below the menu and toolbar, above the status bar) holds black pixels of

@@ -1,5 +1,6 @@
-// Runs the viewer's tests inside a QApplication on the offscreen platform, in a private
-// temporary folder (the library's spill file lands there).
+// Runs the viewer's tests inside a QApplication on the offscreen platform, with private
+// temporary, settings, data and runtime folders (the library's spill file, the window's
+// settings and its socket land there).
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
     qputenv("TMPDIR", folder.path().toLocal8Bit());
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"})
+        qputenv(name, home.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,244 @@
+// Turns that last while the file is open, and what leaves the viewer: printing the pages and
+// copies asked for, saving the turned pages back, exporting PDF and PNG.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "PageView.h"
+#include "ViewerWindow.h"
+#include "lumetra.h"
+
+namespace {
+
+// A page that is white but for a black block in its top left corner, so that any turn shows.
+Bilevel CornerPage(int width, int height)
+{
+    Bilevel page{width, height, std::vector<uint8_t>(size_t(width) * size_t(height), 0)};
+    for (int y = 0; y < height * 3 / 10; ++y)
+        for (int x = 0; x < width / 4; ++x)
+            page.black[size_t(y) * size_t(width) + size_t(x)] = 1;
+    return page;
+}
+
+Bilevel HalfTurned(const Bilevel& page)
+{
+    Bilevel turned = page;
+    std::reverse(turned.black.begin(), turned.black.end());
+    return turned;
+}
+
+// The output of a program run (pdfinfo), or "".
+QString Output(const QString& program, const QStringList& arguments)
+{
+    const QString file = TempFile(program + ".txt");
+    if (Run(program, arguments, file) != 0)
+        return {};
+    QFile text(file);
+    return text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()) : QString();
+}
+
+int PdfPageCount(const QString& pdf)
+{
+    for (const QString& line : Output("pdfinfo", {pdf}).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The share of dark pixels in a part of a picture, the part given in hundredths of its size.
+double DarkShare(const Bilevel& picture, int left, int top, int right, int bottom)
+{
+    int dark = 0, all = 0;
+    for (int y = picture.height * top / 100; y < picture.height * bottom / 100; ++y)
+        for (int x = picture.width * left / 100; x < picture.width * right / 100; ++x, ++all)
+            dark += picture.At(x, y);
+    return all ? double(dark) / all : 0;
+}
+
+class PagoraOutput : public ViewerWindow {
+protected:
+    // A three-page fax whose third page has a black block in its top left corner, turned
+    // upside down in the viewer and left behind by going to other pages.
+    void OpenFaxWithThirdPageTurned(const QString& name)
+    {
+        Open(WriteFaxTiff(name, {{MakePage(1728, 1100, 1), false}, {MakePage(1728, 2200, 2), true}, {CornerPage(1728, 1100), false}}));
+        ASSERT_EQ(window->Document().PageCount(), 3);
+        ASSERT_EQ(window->ShowPage(2), QString());
+        third = LibraryRows(window->Document().Image());
+        ASSERT_EQ(window->TurnPage(Turn::HalfTurn), QString());
+        ASSERT_EQ(window->ShowPage(1), QString());
+        ASSERT_EQ(window->ShowPage(0), QString());
+    }
+
+    Bilevel third; // the third page's rows as stored
+};
+
+TEST_F(PagoraOutput, ATurnLastsAcrossPageChangesAndComposesWithLaterTurns)
+{
+    OpenFaxWithThirdPageTurned("lasting.tif");
+    EXPECT_TRUE(window->Document().HasTurnedPages());
+    ASSERT_EQ(window->ShowPage(2), QString());
+    EXPECT_TRUE(window->Document().IsTurned());
+    EXPECT_TRUE(LibraryRows(window->Document().Image()).black == HalfTurned(third).black);
+
+    // Two more quarter turns the same way give the page back as stored.
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    ASSERT_EQ(window->ShowPage(0), QString());
+    ASSERT_EQ(window->ShowPage(2), QString());
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    EXPECT_FALSE(window->Document().HasTurnedPages());
+    EXPECT_TRUE(LibraryRows(window->Document().Image()).black == third.black);
+}
+
+TEST_F(PagoraOutput, PrintingAllPagesTakesEveryPageAsTurned)
+{
+    if (!Have("pdftoppm") || !Have("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils are missing";
+    OpenFaxWithThirdPageTurned("printed.tif");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(TempFile("printed.pdf"));
+    ASSERT_EQ(window->Print(printer), QString());
+    ASSERT_EQ(PdfPageCount(TempFile("printed.pdf")), 3);
+    ASSERT_EQ(::Run("pdftoppm", {"-f", "3", "-l", "3", "-r", "20", "-gray", "-singlefile", TempFile("printed.pdf"), TempFile("third")}), 0);
+    const Bilevel sheet = ReadPicture(TempFile("third.pgm"));
+    ASSERT_GT(sheet.width, 100);
+    // The block is now in the picture's bottom right corner; its top left corner is white.
+    EXPECT_GT(DarkShare(sheet, 82, 76, 94, 90), 0.9);
+    EXPECT_LT(DarkShare(sheet, 5, 5, 20, 20), 0.1);
+}
+
+TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
+{
+    if (!Have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
+    Open(WriteFaxTiff("ranges.tif", {{MakePage(1728, 1100, 1), false}, {MakePage(1728, 1100, 2), false}, {MakePage(1728, 1100, 3), false}}));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const struct
+    {
+        QPrinter::PrintRange range;
+        int from, to, copies;
+        int sheets;
+    } cases[] = {
+        {QPrinter::PageRange, 2, 3, 1, 2},
+        {QPrinter::PageRange, 3, 3, 1, 1},
+        {QPrinter::PageRange, 2, 3, 2, 4},
+        {QPrinter::AllPages, 0, 0, 2, 6},
+        {QPrinter::CurrentPage, 0, 0, 3, 3},
+    };
+    int index = 0;
+    for (const auto& asked : cases) {
+        SCOPED_TRACE(index);
+        const QString pdf = TempFile(QString("range-%1.pdf").arg(index++));
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(asked.range);
+        printer.setFromTo(asked.from, asked.to);
+        printer.setCopyCount(asked.copies);
+        ASSERT_EQ(window->Print(printer), QString());
+        EXPECT_EQ(PdfPageCount(pdf), asked.sheets);
+    }
+}
+
+TEST_F(PagoraOutput, SavingWritesTheTurnedPagesBackInTheFilesOwnCoding)
+{
+    if (!Have("tiffsplit") || !Have("tifftopnm") || !Have("tiffinfo"))
+        GTEST_SKIP() << "libtiff-tools or netpbm are missing";
+    OpenFaxWithThirdPageTurned("saved.tif");
+    const QString path = window->Document().Path();
+    const std::vector<Bilevel> before = ReadTiffPages(path);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(window->SaveTurnedPages(), QString());
+    EXPECT_FALSE(window->Document().HasTurnedPages());
+    EXPECT_EQ(window->Document().Page(), 0);
+    EXPECT_FALSE(QFile::exists(path + ".part"));
+
+    const std::vector<Bilevel> after = ReadTiffPages(path);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after[0].black == before[0].black);
+    EXPECT_TRUE(after[1].black == before[1].black);
+    EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);
+    EXPECT_EQ(Output("tiffinfo", {path}).count("CCITT Group 3"), 3);
+}
+
+// Closing with turned pages asks; Save keeps the turns in the file, Cancel keeps the window.
+TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
+{
+    if (!Have("tiffsplit") || !Have("tifftopnm"))
+        GTEST_SKIP() << "libtiff-tools or netpbm are missing";
+    OpenFaxWithThirdPageTurned("asked.tif");
+    const QString path = window->Document().Path();
+    auto answer = [](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Save the turned pages?");
+            box->button(button)->click();
+        });
+    };
+    const std::vector<Bilevel> before = ReadTiffPages(path);
+    ASSERT_EQ(before.size(), 3u);
+    answer(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->Document().HasTurnedPages());
+    answer(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    const std::vector<Bilevel> after = ReadTiffPages(path);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);
+}
+
+TEST_F(PagoraOutput, ExportAsPdfGivesOnePageEachAtItsPhysicalSize)
+{
+    if (!Have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
+    Open(WriteFaxTiff("export.tif"));
+    const QString pdf = TempFile("export.pdf");
+    ASSERT_EQ(window->ExportPdf(pdf), QString());
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+    // 1728 columns at 200 dpi and 1101 rows at 100 dpi (2201 at 200): 8.64 x 11 inches, to
+    // within a point (the sheet is named in hundredths of a millimetre).
+    int sizes = 0;
+    for (const QString& line : Output("pdfinfo", {"-f", "1", "-l", "2", pdf}).split('\n')) {
+        const QRegularExpressionMatch size = QRegularExpression("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts").match(line);
+        if (!size.hasMatch())
+            continue;
+        ++sizes;
+        EXPECT_NEAR(size.captured(1).toDouble(), 8.64 * 72, 1.0) << line.toStdString();
+        EXPECT_NEAR(size.captured(2).toDouble(), 11.01 * 72, 1.0) << line.toStdString();
+    }
+    EXPECT_EQ(sizes, 2);
+}
+
+TEST_F(PagoraOutput, ExportAsPngGivesThePagesRowsInTrueProportions)
+{
+    Open(WriteFaxTiff("png.tif"));
+    const Bilevel standard = LibraryRows(window->Document().Image());
+    ASSERT_EQ(window->ShowPage(1), QString());
+    ASSERT_EQ(window->TurnPage(Turn::MirrorHorizontally), QString());
+    const Bilevel fine = LibraryRows(window->Document().Image());
+    ASSERT_EQ(window->ExportPng(TempFile("page.png"), false), QString());
+    EXPECT_TRUE(ReadPicture(TempFile("page.png")).black == fine.black);
+
+    ASSERT_EQ(window->ExportPng(TempFile("every.png"), true), QString());
+    const Bilevel first = ReadPicture(TempFile("every.png"));
+    ASSERT_EQ(first.width, standard.width);
+    ASSERT_EQ(first.height, standard.height * 2); // standard rows are twice as tall as wide
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x)
+            if (first.At(x, y) != standard.At(x, y / 2)) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+                return;
+            }
+    EXPECT_TRUE(ReadPicture(TempFile("every-2.png")).black == fine.black);
+}
+
+}

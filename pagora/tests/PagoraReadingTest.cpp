@@ -1,0 +1,204 @@
+// Reading a document as in a desktop document viewer: pages one below the other, scrolling a
+// screenful across page borders, the page number box, the window kept as it was left and one
+// window per file, titled with the fax's sender and time.
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "FileWindowLink.h"
+#include "Fixtures.h"
+#include "PageView.h"
+#include "ViewerWindow.h"
+#include "WindowSettings.h"
+
+namespace {
+
+class PagoraReading : public ViewerWindow {
+protected:
+    QString ThreePageFax(const QString& name)
+    {
+        return WriteFaxTiff(name, {{MakePage(1728, 1100, 1), false}, {MakePage(1728, 2200, 2), true}, {MakePage(1728, 1100, 3), false}});
+    }
+};
+
+TEST_F(PagoraReading, PagesLieOneBelowTheOtherAndEveryVisiblePartIsPainted)
+{
+    Open(ThreePageFax("continuous.tif"));
+    PageView* view = window->View();
+    const QRect first = view->PageRect(0), second = view->PageRect(1);
+    EXPECT_EQ(second.top(), first.bottom() + 1 + PageView::PAGE_GAP);
+    // Where two pages meet in the view, both are painted.
+    view->verticalScrollBar()->setValue(first.bottom() - view->viewport()->height() / 2);
+    QApplication::processEvents();
+    EXPECT_EQ(view->PaintResult(), 0);
+    const Bilevel painted = BlackOf(view->viewport()->grab().toImage());
+    const QRect lower = view->PageRect(1) & view->viewport()->rect();
+    ASSERT_FALSE(lower.isEmpty());
+    int black = 0;
+    for (int y = lower.top(); y <= lower.bottom(); ++y)
+        for (int x = lower.left(); x <= lower.right(); ++x)
+            black += painted.At(x, y);
+    EXPECT_GT(black, lower.width() * lower.height() / 20);
+}
+
+TEST_F(PagoraReading, SpaceAndPageDownScrollAScreenfulAcrossPageBorders)
+{
+    Open(ThreePageFax("space.tif"));
+    PageView* view = window->View();
+    ASSERT_EQ(view->Mode(), ZoomMode::FitWidth);
+    const QRect first = view->PageRect(0);
+    ASSERT_GT(first.height(), view->viewport()->height()); // at fit width a page is taller than the view
+    // From the lower half of page 1, one screen on lands in page 2, nothing of page 1 skipped.
+    view->verticalScrollBar()->setValue(first.height() * 6 / 10);
+    const int lastRowSeen = view->verticalScrollBar()->value() + view->viewport()->height();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(window->Document().Page(), 1);
+    EXPECT_EQ(window->StatusTexts()[0], "Page 2 of 3");
+    EXPECT_LE(view->verticalScrollBar()->value(), lastRowSeen);
+    QTest::keyClick(window.get(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(window->Document().Page(), 0);
+    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(window->Document().Page(), 1);
+    QTest::keyClick(window.get(), Qt::Key_PageUp);
+    EXPECT_EQ(window->Document().Page(), 0);
+
+    QTest::keyClick(window.get(), Qt::Key_End);
+    EXPECT_EQ(window->StatusTexts()[0], "Page 3 of 3");
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    EXPECT_EQ(window->StatusTexts()[0], "Page 1 of 3");
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PagoraReading, DraggingWithTheLeftButtonPansThePage)
+{
+    Open(ThreePageFax("drag.tif"));
+    PageView* view = window->View();
+    view->SetZoom(1.0);
+    view->horizontalScrollBar()->setValue(300);
+    view->verticalScrollBar()->setValue(500);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 400));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 250), view->viewport()->mapToGlobal(QPointF(300, 250)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 400);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 650);
+}
+
+TEST_F(PagoraReading, ThePageBoxGoesToThePageTyped)
+{
+    std::vector<Bilevel> pages;
+    for (int page = 0; page < 20; ++page)
+        pages.push_back(MakePage(320, 240, uint32_t(page)));
+    Open(WriteDcx("twenty.dcx", pages));
+    auto* box = window->findChild<QSpinBox*>();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, "15");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(window->Document().Page(), 14);
+    EXPECT_EQ(window->StatusTexts()[0], "Page 15 of 20");
+    EXPECT_EQ(window->View()->PageRect(14).top(), 0);
+    // Scrolling on moves the box along.
+    QTest::keyClick(window.get(), Qt::Key_End);
+    EXPECT_EQ(box->value(), 20);
+}
+
+TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const struct
+    {
+        QRect wanted, placed;
+    } cases[] = {
+        {{100, 50, 900, 600}, {100, 50, 900, 600}},   // fits: kept
+        {{0, 0, 900, 1000}, {0, 0, 900, 768}},        // too tall: shortened
+        {{1000, 500, 900, 600}, {466, 168, 900, 600}}, // off the bottom right: moved in
+        {{-300, -40, 2000, 900}, {0, 0, 1366, 768}},  // larger than the screen
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(FitOnScreen(each.wanted, screen), each.placed);
+}
+
+TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
+{
+    {
+        MainWindow first;
+        first.resize(640, 480);
+        first.move(20, 30);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        first.View()->SetZoomMode(ZoomMode::FitPage);
+        EXPECT_TRUE(first.close());
+    }
+    const WindowSettings kept = ReadWindowSettings();
+    EXPECT_EQ(kept.geometry.size(), QSize(640, 480));
+    EXPECT_EQ(kept.zoomMode, ZoomMode::FitPage);
+    MainWindow second;
+    EXPECT_EQ(second.size(), QSize(640, 480));
+    EXPECT_EQ(second.pos(), kept.geometry.topLeft());
+    EXPECT_EQ(second.View()->Mode(), ZoomMode::FitPage);
+}
+
+// A second viewer started on the file on show raises the first window and ends.
+TEST_F(PagoraReading, ViewingAFileAlreadyOnShowRaisesItsWindow)
+{
+    const QString path = ThreePageFax("once.tif");
+    Open(path);
+    auto* link = window->findChild<FileWindowLink*>();
+    ASSERT_NE(link, nullptr);
+    QSignalSpy raised(link, &FileWindowLink::RaiseWanted);
+    QProcess second;
+    second.start(PAGORA_PROGRAM, {path});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(raised.count(), 1);
+}
+
+// The title names the sender and time from the fax log beside the file.
+TEST_F(PagoraReading, TheTitleGivesTheSenderAndTimeFromTheFaxLog)
+{
+    const QString path = ThreePageFax("13093124.tif");
+    QByteArray record(324, '\0');
+    const int32_t stamp[] = {2026, 12, 13, 9, 31, 24};
+    for (int field = 0; field < 6; ++field)
+        for (int byte = 0; byte < 4; ++byte)
+            record[field * 4 + byte] = char(stamp[field] >> (8 * byte));
+    record.replace(40, 12, "+49 30 12345");
+    const QByteArray stored = QFile::encodeName(path);
+    record.replace(61, stored.size(), stored);
+    QFile log(TempFile("kelfax.dat"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(QByteArray(324, 'x').replace(61, 10, "/elsewhere")); // another fax's record
+    log.write(record);
+    log.close();
+    Open(path);
+    const QString when = QLocale().toString(QDateTime(QDate(2026, 12, 13), QTime(9, 31, 24)), QLocale::ShortFormat);
+    EXPECT_EQ(window->windowTitle(), QString("Fax from +49 30 12345, %1 - Pagora").arg(when));
+    QFile::remove(TempFile("kelfax.dat"));
+    Open(path);
+    EXPECT_EQ(window->windowTitle(), "13093124.tif - Pagora");
+}
+
+TEST(PagoraCommandLine, HelpAndVersionPrintAndEnd)
+{
+    for (const char* option : {"--help", "--version"}) {
+        QProcess run;
+        run.start(PAGORA_PROGRAM, {option});
+        ASSERT_TRUE(run.waitForFinished(20000));
+        EXPECT_EQ(run.exitCode(), 0);
+        const QString printed = QString::fromUtf8(run.readAllStandardOutput());
+        EXPECT_TRUE(printed.startsWith(QString(option) == "--help" ? "Usage: pagora" : "pagora ")) << printed.toStdString();
+    }
+}
+
+}
