@@ -2,6 +2,7 @@
 
 #include "ProgramGroups.h"
 #include "SetupStrings.h"
+#include "ViewerEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,8 @@ QFileDevice::Permissions ModePermissions(mode_t mode)
     return QFileDevice::Permissions::fromInt(int((mode & 0700) << 6 | (mode & 070) << 1 | (mode & 07)));
 }
 
-// The files to install, in copy order; the first is the program the menu item starts.
+// The files to install, in copy order; the first is the program the menu item starts, the
+// second the viewer that the desktop entry names.
 const char* const kFiles[] = {"fax", "pagora", "liblumetra.so"};
 
 // Copies `source` over `target` byte for byte. The copy is written beside the target and
@@ -69,6 +71,8 @@ int Install(const QString& sourceFolder, const QString& targetFolder, ProgramGro
     const QString program = QuoteCommandArgument(targetFolder + '/' + kFiles[0]);
     if (!groups.Execute(QStringLiteral("[AddItem(%1, %2)]").arg(program, QuoteCommandArgument(kItemTitle))))
         showMessage(MessageKind::Failure, kAddItemFailed);
+    if (!WriteViewerEntry(groups.DataHome(), targetFolder + '/' + kFiles[1]))
+        showMessage(MessageKind::Failure, kViewerEntryFailed);
 
     showMessage(MessageKind::Success, kInstalledMessage);
     return 0;

@@ -1,5 +1,6 @@
 // The installation: copies the programs from the installer's folder into the target folder
-// and creates the menu group "Ostavo" with the item "Quenmar" that starts the installed fax.
+// and creates the menu group "Ostavo" with the item "Quenmar" that starts the installed fax,
+// and the viewer's desktop entry that opens fax pictures with the installed pagora.
 #pragma once
 
 #include <QString>

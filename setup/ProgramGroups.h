@@ -23,6 +23,9 @@ public:
     // AddItem adds to the group last created or shown.
     bool Execute(const QString& command);
 
+    // The data folder the entries are written into.
+    const QString& DataHome() const { return dataHome; }
+
 private:
     bool CreateGroup(const QString& name);
     bool ShowGroup(const QString& name);

@@ -10,3 +10,4 @@ inline constexpr char kGroupName[] = "Ostavo";
 inline constexpr char kCreateGroupFailed[] = "CreateGroup() failed!";
 inline constexpr char kShowGroupFailed[] = "ShowGroup() failed";
 inline constexpr char kAddItemFailed[] = "AddItem() failed!";
+inline constexpr char kViewerEntryFailed[] = "The viewer's desktop entry could not be written.";

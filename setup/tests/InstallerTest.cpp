@@ -4,11 +4,13 @@
 #include "MenuFiles.h"
 #include "ProgramGroups.h"
 #include "SetupMessage.h"
+#include "ViewerEntry.h"
 #include "TempFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,18 @@ TEST_F(InstallerTest, CopiesTheFilesByteForByteAndMakesThemOwnerWritable)
     EXPECT_EQ(EntryValue(folders.ItemEntry(), "Exec").toStdString(), target + "/fax");
 }
 
+// The file manager offers the installed viewer for fax pictures.
+TEST_F(InstallerTest, WritesTheViewersDesktopEntryForFaxPictures)
+{
+    EXPECT_EQ(Run(), 0);
+    const QString entry = ViewerEntryPath(folders.dataHome);
+    EXPECT_EQ(EntryValue(entry, "Exec").toStdString(), "\"" + target + "/pagora\" %f");
+    EXPECT_EQ(EntryValue(entry, "MimeType"), "image/tiff;image/x-pcx;image/vnd.zbrush.pcx;image/x-dcx;");
+    EXPECT_EQ(EntryValue(entry, "Categories"), "Office;Graphics;Viewer;");
+    if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+        EXPECT_EQ(ValidatorComplaints(entry), "");
+}
+
 TEST_F(InstallerTest, SecondRunReplacesReadOnlyFilesAndKeepsOneItem)
 {
     ASSERT_EQ(Run(), 0);
@@ -121,7 +135,10 @@ TEST_F(InstallerTest, FailedMenuCommandIsReportedAndTheInstallationGoesOn)
         const char* blocked;
         std::vector<Message> messages;
     } cases[] = {
-        {"data/applications", {{MessageKind::Failure, "AddItem() failed!"}, kInstalled}},
+        {"data/applications",
+         {{MessageKind::Failure, "AddItem() failed!"},
+          {MessageKind::Failure, "The viewer's desktop entry could not be written."},
+          kInstalled}},
         {"config/menus",
          {{MessageKind::Failure, "CreateGroup() failed!"},
           {MessageKind::Failure, "ShowGroup() failed"},
