@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include "PageSaving.h"
 #include "PageView.h"
 #include "StatusPanel.h"
+#include "ThumbnailPane.h"
 #include "ToolIcons.h"
 #include "WindowSettings.h"
 
@@ -57,6 +59,7 @@ MainWindow::MainWindow()
         raise();
         activateWindow();
     });
+    CreateThumbnailPane();
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -106,6 +109,10 @@ void MainWindow::CreateActions()
         pageBox->selectAll();
     });
 
+    thumbnailsAction = qobject_cast<QDockWidget*>(thumbnails->parentWidget())->toggleViewAction();
+    thumbnailsAction->setText(tr("Page &Thumbnails"));
+    thumbnailsAction->setShortcut(Qt::Key_F9);
+
     fitWidthAction = action("zoom-fit-width", tr("Fit &Width"), {Qt::CTRL | Qt::Key_2}, [this] { view->SetZoomMode(ZoomMode::FitWidth); });
     fitPageAction = action("zoom-fit-best", tr("Fit &Page"), {Qt::CTRL | Qt::Key_1}, [this] { view->SetZoomMode(ZoomMode::FitPage); });
     actualSizeAction = action("zoom-original", tr("&100 %"), {Qt::CTRL | Qt::Key_0}, [this] { view->SetZoom(1.0); });
@@ -122,6 +129,22 @@ void MainWindow::CreateActions()
     mirrorVerticallyAction = turnAction({}, tr("Mirror &Vertically"), {}, Turn::MirrorVertically);
 }
 
+void MainWindow::CreateThumbnailPane()
+{
+    auto* dock = new QDockWidget(tr("Pages"), this);
+    dock->setObjectName("thumbnailPane");
+    dock->setFeatures(QDockWidget::DockWidgetClosable);
+    thumbnails = new ThumbnailPane(document, dock);
+    dock->setWidget(thumbnails);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->hide();
+    connect(thumbnails, &ThumbnailPane::PageChosen, this, [this](int32_t page) {
+        const QString failure = ShowPage(page);
+        if (!failure.isEmpty())
+            ShowFailure(failure);
+    });
+}
+
 void MainWindow::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -134,6 +157,8 @@ void MainWindow::CreateMenus()
     viewMenu->addActions({firstAction, previousAction, nextAction, lastAction, goToPageAction});
     viewMenu->addSeparator();
     viewMenu->addActions({screenDownAction, screenUpAction});
+    viewMenu->addSeparator();
+    viewMenu->addAction(thumbnailsAction);
     QMenu* page = menuBar()->addMenu(tr("&Page"));
     page->addActions({rotateLeftAction, rotateRightAction, halfTurnAction});
     page->addSeparator();
@@ -209,6 +234,7 @@ QString MainWindow::OpenFile(const QString& path)
     setWindowTitle(QString("%1 - %2").arg(DocumentTitle(path, origin), PROGRAM_NAME));
     link->Listen(path);
     view->DocumentChanged();
+    thumbnails->DocumentChanged();
     UpdateActions();
     UpdateStatus();
     return {};
@@ -249,6 +275,7 @@ QString MainWindow::TurnPage(Turn turn)
     if (result < 0)
         return Failure(document.Path(), result);
     view->PageTurned();
+    thumbnails->PageTurned(document.Page());
     UpdateActions();
     UpdateStatus();
     return {};
@@ -285,6 +312,7 @@ QString MainWindow::SaveTurnedPages()
     if (result < 0)
         return Failure(path, result);
     view->DocumentChanged();
+    thumbnails->DocumentChanged();
     ShowPage(page);
     UpdateActions();
     UpdateStatus();
@@ -333,6 +361,7 @@ void MainWindow::UpdateActions()
     pageBox->setRange(open ? 1 : 0, open ? document.PageCount() : 0);
     pageBox->setValue(open ? document.Page() + 1 : 0);
     pageCountLabel->setText(open ? tr("of %1").arg(document.PageCount()) : QString());
+    thumbnails->SetPageOnShow(open ? document.Page() : -1);
 }
 
 void MainWindow::UpdateStatus()

@@ -11,6 +11,7 @@ class PageView;
 class QAction;
 class QLabel;
 class QSpinBox;
+class ThumbnailPane;
 class StatusPanel;
 class QPrinter;
 
@@ -43,6 +44,7 @@ public:
 
     const PageDocument& Document() const { return document; }
     PageView* View() const { return view; }
+    ThumbnailPane* Thumbnails() const { return thumbnails; }
     // The texts of the status bar's panels, left to right.
     QStringList StatusTexts() const;
 
@@ -56,6 +58,7 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    void CreateThumbnailPane();
     void RestoreSettings();
     void KeepSettings() const;
     void UpdateActions();
@@ -78,6 +81,7 @@ private:
     FaxOrigin origin;
     PageView* view = nullptr;
     FileWindowLink* link = nullptr;
+    ThumbnailPane* thumbnails = nullptr;
 
     QAction* openAction = nullptr;
     QAction* printAction = nullptr;
@@ -94,6 +98,7 @@ private:
     QAction* screenDownAction = nullptr;
     QAction* screenUpAction = nullptr;
     QAction* goToPageAction = nullptr;
+    QAction* thumbnailsAction = nullptr;
     QAction* fitWidthAction = nullptr;
     QAction* fitPageAction = nullptr;
     QAction* actualSizeAction = nullptr;

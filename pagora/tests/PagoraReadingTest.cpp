@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FileWindowLink.h"
+#include "ThumbnailPane.h"
 #include "Fixtures.h"
 #include "PageView.h"
 #include "ViewerWindow.h"
@@ -109,6 +110,32 @@ TEST_F(PagoraReading, ThePageBoxGoesToThePageTyped)
     // Scrolling on moves the box along.
     QTest::keyClick(window.get(), Qt::Key_End);
     EXPECT_EQ(box->value(), 20);
+}
+
+// F9 shows the pages reduced by the library, with their true proportions and turns; choosing
+// one shows that page.
+TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
+{
+    Open(ThreePageFax("thumbnails.tif"));
+    ThumbnailPane* pane = window->Thumbnails();
+    EXPECT_FALSE(pane->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(pane->count(), 3);
+    auto drawn = [pane](int row) { return pane->item(row)->icon().availableSizes().value(0); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(2).isEmpty(); }, 10000));
+    // 1728 x 1101 at 200 x 100 dpi is 1728 x 2202 in square pixels: an eighth of it.
+    EXPECT_NEAR(drawn(0).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
+    EXPECT_NEAR(drawn(0).height(), 2202 / 8, 2);
+    EXPECT_NEAR(drawn(1).height(), 2201 / 8, 2);
+
+    pane->itemClicked(pane->item(2));
+    EXPECT_EQ(window->Document().Page(), 2);
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    EXPECT_NEAR(drawn(2).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
+    EXPECT_LT(drawn(2).height(), drawn(2).width());
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    EXPECT_EQ(pane->currentRow(), 0);
 }
 
 TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
