@@ -138,6 +138,19 @@ TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
     EXPECT_EQ(pane->currentRow(), 0);
 }
 
+// A TIFF page without resolution tags (netpbm writes none unless asked) has no resolution to show.
+TEST_F(PagoraReading, APageWithoutResolutionSaysSo)
+{
+    if (!Have("pnmtotiff") || !Have("pbmmake"))
+        GTEST_SKIP() << "netpbm is missing";
+    const QString pbm = TempFile("plain.pbm"), tiff = TempFile("plain.tif");
+    ASSERT_EQ(::Run("pbmmake", {"-black", "300", "200"}, pbm), 0);
+    ASSERT_EQ(::Run("pnmtotiff", {"-quiet", pbm}, tiff), 0);
+    Open(tiff);
+    EXPECT_EQ(window->StatusTexts()[3], "resolution unknown");
+    EXPECT_EQ(window->StatusTexts()[2], "300 x 200 pixels");
+}
+
 TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
 {
     const QRect screen(0, 0, 1366, 768);
