@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageSize>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPageRanges>
 #include <QProgressDialog>
@@ -38,6 +39,30 @@ void ShowPrintProgress(intptr_t user, int32_t counter, int32_t)
     QCoreApplication::processEvents();
 }
 
+// The CUPS options the print dialog put on the printer, as name and value pairs (Qt keeps them
+// under this private engine key).
+const QPrintEngine::PrintEnginePropertyKey CUPS_OPTIONS = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QString CupsOption(const QPrinter& printer, const QString& name)
+{
+    const QStringList options = printer.printEngine()->property(CUPS_OPTIONS).toStringList();
+    for (qsizetype index = 0; index + 1 < options.size(); index += 2)
+        if (options[index] == name)
+            return options[index + 1];
+    return {};
+}
+
+// The dialog's options that the page list carries out itself rather than the destination.
+bool IsPageListOption(const QString& name)
+{
+    return name == "page-set" || name == "outputorder" || name == "page-ranges" || name == "copies" || name == "collate";
+}
+
+QString QuotedOption(const QString& name, const QString& value)
+{
+    return value.contains(' ') ? QString("%1='%2'").arg(name, value) : QString("%1=%2").arg(name, value);
+}
+
 }
 
 PrintDestination DestinationOf(const QPrinter& printer)
@@ -57,6 +82,17 @@ PrintDestination DestinationOf(const QPrinter& printer)
         options << "media=" + media;
     if (printer.resolution() > 0)
         options << QString("Resolution=%1dpi").arg(printer.resolution());
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        // What the printer does with the sheets (sides, pages per sheet, banners...).
+        if (printer.duplex() == QPrinter::DuplexLongSide)
+            options << "sides=two-sided-long-edge";
+        else if (printer.duplex() == QPrinter::DuplexShortSide)
+            options << "sides=two-sided-short-edge";
+        const QStringList dialog = printer.printEngine()->property(CUPS_OPTIONS).toStringList();
+        for (qsizetype index = 0; index + 1 < dialog.size(); index += 2)
+            if (!IsPageListOption(dialog[index]))
+                options << QuotedOption(dialog[index], dialog[index + 1]);
+    }
     destination.deviceMode = options.join(' ').toLatin1();
     return destination;
 }
@@ -77,8 +113,19 @@ std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, in
         for (int32_t page = 0; page < pageCount; ++page)
             pages.push_back(page);
     }
+    return ArrangePages(pages, CupsOption(printer, "page-set"),
+                        CupsOption(printer, "outputorder") == "reverse" || printer.pageOrder() == QPrinter::LastPageFirst,
+                        printer.copyCount());
+}
+
+std::vector<int32_t> ArrangePages(std::vector<int32_t> pages, const QString& pageSet, bool reverse, int copies)
+{
+    if (pageSet == "odd" || pageSet == "even")
+        std::erase_if(pages, [odd = pageSet == "odd"](int32_t page) { return (page % 2 == 0) != odd; });
+    if (reverse)
+        std::reverse(pages.begin(), pages.end());
     const std::vector<int32_t> once = pages;
-    for (int copy = 1; copy < printer.copyCount(); ++copy)
+    for (int copy = 1; copy < copies; ++copy)
         pages.insert(pages.end(), once.begin(), once.end());
     return pages;
 }

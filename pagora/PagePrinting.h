@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,8 @@ class QPrinter;
 class QWidget;
 
 // The library's names for a QPrinter's choice: the CUPS destination or the PDF file, and
-// CUPS options (media, resolution).
+// CUPS options (media, resolution, and on a printer what the dialog set for the sheets:
+// sides, pages per sheet, banners...).
 struct PrintDestination
 {
     QByteArray deviceNames;
@@ -20,9 +22,12 @@ struct PrintDestination
 };
 PrintDestination DestinationOf(const QPrinter& printer);
 
-// The pages the printer's range asks for (all, the page on show, or page ranges), numbered
-// from 0 and in order, repeated for each copy.
+// The pages the printer's settings ask for (all, the page on show, or page ranges; odd or
+// even pages only; in reverse order), numbered from 0, repeated whole for each copy.
 std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, int32_t pageOnShow);
+// The pages chosen, keeping only the odd or even page numbers ("odd", "even", else all),
+// reversed if asked, and repeated whole for each copy.
+std::vector<int32_t> ArrangePages(std::vector<int32_t> pages, const QString& pageSet, bool reverse, int copies);
 
 // Prints `pages` of the document, each as turned, as one print call on the printer's
 // destination, or on `destination`. Returns 0 or a negative library code.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "PagePrinting.h"
 #include "PageView.h"
 #include "ViewerWindow.h"
 #include "lumetra.h"
@@ -145,6 +146,31 @@ TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
         printer.setCopyCount(asked.copies);
         ASSERT_EQ(window->Print(printer), QString());
         EXPECT_EQ(PdfPageCount(pdf), asked.sheets);
+    }
+}
+
+// Odd or even pages and the reverse order, from the dialog's Options, are carried out in the
+// page list, since every page goes to the printer as a job of its own.
+TEST(PagoraPageList, PageSetAndReverseOrderChooseAndOrderThePages)
+{
+    const std::vector<int32_t> all = {0, 1, 2, 3, 4}, range = {1, 2, 3};
+    const struct
+    {
+        std::vector<int32_t> chosen;
+        QString pageSet;
+        bool reverse;
+        int copies;
+        std::vector<int32_t> pages;
+    } cases[] = {
+        {all, "all", false, 1, {0, 1, 2, 3, 4}},
+        {all, "odd", false, 1, {0, 2, 4}},
+        {range, "even", false, 1, {1, 3}},
+        {range, "", true, 2, {3, 2, 1, 3, 2, 1}},
+        {all, "odd", true, 1, {4, 2, 0}},
+    };
+    for (const auto& asked : cases) {
+        SCOPED_TRACE(asked.pageSet.toStdString());
+        EXPECT_EQ(ArrangePages(asked.chosen, asked.pageSet, asked.reverse, asked.copies), asked.pages);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,40 @@ TEST_F(PagoraReading, APageWithoutResolutionSaysSo)
     Open(tiff);
     EXPECT_EQ(window->StatusTexts()[3], "resolution unknown");
     EXPECT_EQ(window->StatusTexts()[2], "300 x 200 pixels");
+}
+
+// Without an icon theme the toolbar's icons are drawn in the palette's text colour, so that on
+// a dark palette they are light.
+TEST(PagoraIcons, ToolbarIconsAreLightOnADarkPalette)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(50, 50, 50));
+    QApplication::setPalette(dark);
+    MainWindow window;
+    QApplication::setPalette(before);
+    int icons = 0;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            if (action->icon().isNull())
+                continue;
+            SCOPED_TRACE(action->text().toStdString());
+            ++icons;
+            const QImage drawn = action->icon().pixmap(22, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+            int light = 0, darkInk = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb pixel = drawn.pixel(x, y);
+                    if (qAlpha(pixel) < 160)
+                        continue;
+                    (qGray(pixel) > 150 ? light : darkInk) += 1;
+                }
+            EXPECT_GT(light, 6);
+            EXPECT_EQ(darkInk, 0);
+        }
+    EXPECT_GE(icons, 12);
 }
 
 TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
