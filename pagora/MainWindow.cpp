@@ -432,19 +432,13 @@ void MainWindow::OnOpen()
         OpenFileAsked(path);
 }
 
-// The printer's own dialog offers only what is honoured: all pages, the page on show, page
-// ranges and copies (each copy whole, one after the other).
+// The document's name proposes the PDF file's name, should the user print into one.
 void MainWindow::OnPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ExportBaseName(document.Path(), origin));
-    printer.setFromTo(1, document.PageCount());
     QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, document.PageCount());
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    OfferPrintChoices(dialog, document.PageCount(), true);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString failure = Print(printer);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPageRanges>
@@ -95,6 +96,16 @@ PrintDestination DestinationOf(const QPrinter& printer)
     }
     destination.deviceMode = options.join(' ').toLatin1();
     return destination;
+}
+
+void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow)
+{
+    dialog.printer()->setFromTo(1, pageCount);
+    dialog.setMinMax(1, pageCount);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, pageOnShow);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
 }
 
 std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, int32_t pageOnShow)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class PageDocument;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -21,6 +22,10 @@ struct PrintDestination
     QByteArray deviceMode;
 };
 PrintDestination DestinationOf(const QPrinter& printer);
+
+// Makes the print dialog offer what printing carries out: all pages, page ranges of the
+// document's pages, the page on show (when `pageOnShow`), and copies, each copy whole.
+void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow);
 
 // The pages the printer's settings ask for (all, the page on show, or page ranges; odd or
 // even pages only; in reverse order), numbered from 0, repeated whole for each copy.

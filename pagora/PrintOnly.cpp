@@ -16,10 +16,7 @@ int PrintFileOnly(const QString& path)
     if (result >= 0) {
         QPrinter printer(QPrinter::HighResolution);
         QPrintDialog dialog(&printer);
-        printer.setFromTo(1, document.PageCount());
-        dialog.setMinMax(1, document.PageCount());
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+        OfferPrintChoices(dialog, document.PageCount(), false);
         dialog.setWindowTitle(QObject::tr("Print %1").arg(QFileInfo(path).fileName()));
         if (dialog.exec() != QDialog::Accepted)
             return 0;

@@ -1,4 +1,4 @@
-// `pagora /P FILE`: the print dialog alone, then every page of the file printed.
+// `pagora /P FILE`: the print dialog alone, then the pages and copies chosen of the file printed.
 #pragma once
 
 #include <QString>
