@@ -90,8 +90,9 @@ void MainWindow::CreateActions()
     exportPdfAction = action({}, tr("Export as P&DF..."), {}, &MainWindow::OnExportPdf);
     exportPngAction = action({}, tr("Export as P&NG..."), {}, &MainWindow::OnExportPng);
     printAction = action("document-print", tr("&Print..."), {QKeySequence::Print}, &MainWindow::OnPrint);
-    closeAction = action({}, tr("&Close"), {QKeySequence::Close}, &QWidget::close);
-    quitAction = action({}, tr("E&xit"), {QKeySequence::Quit}, &QWidget::close);
+    // Ctrl+W and Ctrl+Q also where the platform's key scheme names other keys for these.
+    closeAction = action({}, tr("&Close"), {Qt::CTRL | Qt::Key_W}, &QWidget::close);
+    quitAction = action({}, tr("E&xit"), {Qt::CTRL | Qt::Key_Q}, &QWidget::close);
 
     auto pageAction = [&](const QString& icon, const QString& text, QList<QKeySequence> keys, auto target) {
         return action(icon, text, keys, [this, target, report] { report(ShowPage(target(document))); });
@@ -209,7 +210,10 @@ void MainWindow::RestoreSettings()
 {
     const WindowSettings settings = ReadWindowSettings();
     QRect placed = settings.geometry.isValid() ? settings.geometry : QRect(QPoint(0, 0), FIRST_SIZE);
-    if (QScreen* screen = QGuiApplication::screenAt(placed.center()) ? QGuiApplication::screenAt(placed.center()) : QGuiApplication::primaryScreen())
+    QScreen* screen = QGuiApplication::screenAt(placed.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
         placed = FitOnScreen(placed, screen->availableGeometry());
     resize(placed.size());
     if (settings.geometry.isValid())

@@ -195,7 +195,8 @@ TEST_F(PagoraOutput, SavingWritesTheTurnedPagesBackInTheFilesOwnCoding)
     EXPECT_EQ(Output("tiffinfo", {path}).count("CCITT Group 3"), 3);
 }
 
-// Closing with turned pages asks; Save keeps the turns in the file, Cancel keeps the window.
+// Closing (Ctrl+W) with turned pages asks; Save keeps the turns in the file, Cancel keeps the
+// window.
 TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
 {
     if (!Have("tiffsplit") || !Have("tifftopnm"))
@@ -215,8 +216,11 @@ TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
     answer(QMessageBox::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->Document().HasTurnedPages());
+    window->activateWindow(); // the box had the keyboard
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     answer(QMessageBox::Save);
-    EXPECT_TRUE(window->close());
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
     const std::vector<Bilevel> after = ReadTiffPages(path);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);

@@ -23,6 +23,7 @@
 #include "PageSaving.h"
 #include "PageView.h"
 #include "StatusPanel.h"
+#include "ViewerWindow.h"
 #include "lumetra.h"
 
 namespace {
@@ -47,22 +48,8 @@ int SourceRowOf(const ScaleSolution& vertical, int64_t row)
     return int((row * s + d - 1) / d);
 }
 
-class PagoraViewer : public ::testing::Test {
+class PagoraViewer : public ViewerWindow {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<MainWindow>();
-        window->resize(1000, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    void Open(const QString& path)
-    {
-        ASSERT_FALSE(path.isEmpty()) << "the test file could not be made";
-        ASSERT_EQ(window->OpenFile(path), QString());
-    }
-
     // What the view paints now, and where the page's top left corner lies in it.
     Bilevel Painted(QPoint& pageAt) const
     {
@@ -112,7 +99,6 @@ protected:
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + page.top() + y);
     }
 
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(PagoraViewer, FaxPagesAtActualSizePaintTheLibraryRowsWithTrueProportions)

@@ -16,8 +16,9 @@ fail() { echo "fax-view-check: $*" >&2; exit 1; }
 
 # A private copy, so that the fax log and files land in $work/data.
 cp "$bin/fax" "$bin/pagora" "$bin/liblumetra.so" "$work/"
-export XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
-mkdir -p "$XDG_CONFIG_HOME/Halvane"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work"
+mkdir -p "$XDG_CONFIG_HOME/Halvane" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 printf '[Ports]\nCOM1=%s\nCOM2=%s\nCOM3=%s\nCOM4=%s\n' "$work/ttyModem" "$work/absent" "$work/absent" "$work/absent" \
   > "$XDG_CONFIG_HOME/Halvane/Pelorin.conf"
 "$bin/modem-emulator" --link "$work/ttyModem" > "$work/emulator.log" 2>&1 &
