@@ -195,6 +195,39 @@ TEST_F(PagoraOutput, SavingWritesTheTurnedPagesBackInTheFilesOwnCoding)
     EXPECT_EQ(Output("tiffinfo", {path}).count("CCITT Group 3"), 3);
 }
 
+// PCX and DCX files keep their type when the turned pages are written back.
+TEST_F(PagoraOutput, SavingKeepsPcxAndDcxFilesAsTheyAre)
+{
+    const std::vector<Bilevel> pages = {MakePage(640, 480, 5), MakePage(803, 611, 6)};
+    const struct
+    {
+        QString path;
+        int32_t fileType;
+    } cases[] = {{WritePcx("turned.pcx", pages[1]), FT_PCX}, {WriteDcx("turned.dcx", pages), FT_DCX}};
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.path.toStdString());
+        Open(file.path);
+        const int32_t last = window->Document().PageCount() - 1;
+        ASSERT_EQ(window->ShowPage(last), QString());
+        ASSERT_EQ(window->TurnPage(Turn::Left), QString());
+        const Bilevel turned = LibraryRows(window->Document().Image());
+        ASSERT_EQ(window->SaveTurnedPages(), QString());
+
+        PageDocument saved;
+        ASSERT_EQ(saved.Open(file.path), 0);
+        EXPECT_EQ(saved.Metric().fileType, file.fileType);
+        ASSERT_EQ(saved.PageCount(), last + 1);
+        ASSERT_EQ(saved.GoToPage(last), 0);
+        const Bilevel rows = LibraryRows(saved.Image());
+        EXPECT_EQ(rows.width, pages[1].height);
+        EXPECT_TRUE(rows.black == turned.black);
+        if (last > 0) {
+            ASSERT_EQ(saved.GoToPage(0), 0);
+            EXPECT_TRUE(LibraryRows(saved.Image()).black == pages[0].black);
+        }
+    }
+}
+
 // Closing (Ctrl+W) with turned pages asks; Save keeps the turns in the file, Cancel keeps the
 // window.
 TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
