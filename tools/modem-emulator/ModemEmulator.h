@@ -6,7 +6,7 @@
 // Several emulators can run at once; each has its own terminal and thread.
 //
 // The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed unless
-// the echo is off):
+// the echo is off; the reports as below unless ModemOptions ask for other modems' forms):
 //   AT                 OK
 //   AT+PFAX=1 / =0     OK; enters / leaves the fax-retrieval mode
 //   AT+PCALL=?         the number of stored calls on a line of its own, then OK
@@ -18,7 +18,8 @@
 //                      +FHNG: status and OK when no page is left.
 //   AT+PKILL           deletes every stored call; OK
 //   AT&V               a listing whose stored strings stand as the items "1=...", "2=..."
-//                      and "3=...", set out as ModemOptions::listingLayout says, then OK
+//                      and "3=..." ("&Z1=..." on request), set out as ModemOptions::listingLayout
+//                      says, then OK
 //   AT&Zn=text         stores the text (as typed) in slot n (1 to 3); OK
 // AT+PCALL, AT+FDR and AT+PKILL answer ERROR outside the fax-retrieval mode, AT+FDR also
 // before a call was selected; any other AT command answers ERROR, and so does every command
