@@ -410,6 +410,27 @@ TEST(ForwardingDialog, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
 
 // A carriage return would let the rest run as a modem command of its own; a character beyond
 // ASCII must not turn into "?" on its way to the checks.
+// A number that the modem's listing would cut is refused with its message on its own field.
+TEST(ForwardingDialog, NumberThatTheListingWouldCutIsRefusedOnItsField)
+{
+    for (const auto& [local, target, field] : {std::tuple{"555 1=2", "", IDC_LOCAL_FAX_NUMBER},
+                                               {"555", "9 &Z3=1", IDC_TARGET_FAX_NUMBER}}) {
+        ModalAnswerer answerer;
+        ModemSettings settings;
+        CFaxForwardDlg faxForwardDlg(settings, nullptr);
+        faxForwardDlg.show();
+        Click(faxForwardDlg, IDC_ENABLE_FORWARDING);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_LOCAL_FAX_NUMBER)->setText(local);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_TARGET_FAX_NUMBER)->setText(target);
+        Click(faxForwardDlg, IDOK);
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_EQ(answerer.messages[0].rfind("A space followed by a digit and \"=\"", 0), 0u) << answerer.messages[0];
+        EXPECT_EQ(faxForwardDlg.focusWidget(), DialogItem<QWidget>(faxForwardDlg, field));
+        EXPECT_TRUE(faxForwardDlg.isVisible());
+        EXPECT_TRUE(settings.localFaxNumber.empty());
+    }
+}
+
 TEST(ForwardingDialog, ControlAndNonAsciiCharactersAreRefusedOnTheirField)
 {
     for (const QString& target : {QStringLiteral("12\rAT&Z2=X"), QString::fromUtf8("555\u20ac")}) {
