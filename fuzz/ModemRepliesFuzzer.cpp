@@ -1,8 +1,9 @@
 // The scanning of modem replies on arbitrary bytes cut into reads of arbitrary sizes: reply
 // lines carried across reads, every class 2 report of every exchange read from every line, and
-// the slots of an AT&V listing.
+// the slots of an AT&V listing, where a text the listing does not cut must come back whole.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ReplyScan.h"
@@ -10,6 +11,19 @@
 #include "SetupStrings.h"
 
 namespace {
+
+// A text that the listing does not cut, without blanks at its end, comes back whole from an
+// item between others on one line.
+void CheckListedText(std::string_view line)
+{
+    if (CutByListing(line) || (!line.empty() && (line.back() == ' ' || line.back() == '\t')))
+        return;
+    ListedSlots listed;
+    TakeListingLine("0= 1=" + std::string(line) + " 3=", listed);
+    if (listed.forwarding != line) {
+        __builtin_trap();
+    }
+}
 
 void ReadReports(std::string_view line, ListedSlots& slots)
 {
@@ -24,6 +38,7 @@ void ReadReports(std::string_view line, ListedSlots& slots)
     TakePageStatusReport(line, status, pageEnd);
     ReadCallCount(line);
     TakeListingLine(line, slots);
+    CheckListedText(line);
     if (call.faxNumber[sizeof call.faxNumber - 1] != 0) {
         __builtin_trap(); // the station id is always terminated
     }

@@ -54,6 +54,8 @@ seed_modem_replies() {
   printf '+FCON\r\n+FTIME: 95\r\n+FTSI: "+1 555 0100"\r\n+FDCS: 0,5,0,2,0,0,0,0\r\n+FCFR\r\nCONNECT\r\n' >"$1/call"
   printf '+FPTS: 1,1100,0,0\r\n+FET: 2\r\nOK\r\n+FHNG: 0\r\nOK\r\n' >"$1/page-end"
   printf 'E1 Q0 V1 X4 &C1\r\nS00:001 S02:043 \r\n&Z1=123\r\nOK\r\n' >"$1/listing"
+  printf '0=                               1=5551234,1,5559876\r\n2=555,,,,,,#42#,                 3=123,1,1,4,2,0,0,12,#,#,\r\nOK\r\n' >"$1/listing-columns"
+  printf '&Z0= &Z1=5 1,0, &Z2=555,,#4 2#, &Z3=583,0,0,2,1,0,0,12,#,#,\r\nOK\r\n' >"$1/listing-one-line"
 }
 
 seed_page_reception() {

@@ -3,7 +3,6 @@
 #include "ModemDetect.h"
 #include "Pause.h"
 #include "ReplyScan.h"
-#include "SetupStrings.h"
 #include "StringTable.h"
 
 #include <chrono>
@@ -76,12 +75,15 @@ Detection DetectModem(CComPort& port, ModemSettings& settings, const std::functi
 {
     Detection detection;
     detection.port = ScanForModem(port, onTryPort);
-    if (detection.port > 0)
-        detection.listingWhole = ReadBack(port, settings);
+    if (detection.port > 0) {
+        const ListedSlots listing = ReadBack(port, settings);
+        detection.listingWhole = listing.Whole();
+        detection.listed = {listing.forwarding.has_value(), listing.pager.has_value(), listing.parameters.has_value()};
+    }
     return detection;
 }
 
-bool ReadBack(CComPort& port, ModemSettings& settings)
+ListedSlots ReadBack(CComPort& port, ModemSettings& settings)
 {
     SendCommand(port, "AT&V\r");
     Pause(1000);
@@ -90,7 +92,7 @@ bool ReadBack(CComPort& port, ModemSettings& settings)
     slots.ended = ReadReply(port, listing, 1024) == 0;
     port.Close();
     ApplyListedSlots(slots, settings);
-    return slots.Whole();
+    return slots;
 }
 
 SetupResult SendSetup(CComPort& port, const std::string& forwarding, const std::string& pager,

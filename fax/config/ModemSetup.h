@@ -4,13 +4,16 @@
 
 #include "ComPort.h"
 #include "ModemSettings.h"
+#include "SetupStrings.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
 struct Detection {
     int port = -1;             // 1 to 4; -1 when no modem answered
-    bool listingWhole = false; // the AT&V listing was read to its end and named all three slots
+    bool listingWhole = false; // the AT&V listing was read to its end and named slot 3
+    std::array<bool, 3> listed{}; // slots 1 to 3 named by the listing
 };
 
 // Finds the modem (ScanForModem) and reads its configuration back into `settings`, closing the
@@ -18,8 +21,8 @@ struct Detection {
 Detection DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort);
 
 // Sends AT&V on the open `port`, takes the listed strings into `settings` and closes the port.
-// False when the listing was not read whole: what it lacked kept its earlier values.
-bool ReadBack(CComPort& port, ModemSettings& settings);
+// Returns what the listing gave; what it lacked kept its earlier values.
+ListedSlots ReadBack(CComPort& port, ModemSettings& settings);
 
 enum class SetupResult { Stored, Refused, NoModem };
 

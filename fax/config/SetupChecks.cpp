@@ -149,6 +149,8 @@ CheckResult AcceptPagerFields(const PagerFields& fields, ModemSettings& settings
         return CheckFailure{IDS_COMMAS_ILLEGAL, IDC_PAGER_SUFFIX};
     if (HasComma(fields.delimiter))
         return CheckFailure{IDS_COMMAS_ILLEGAL, IDC_PAGER_DELIMITER};
+    if (CutByListing(fields.delimiter))
+        return CheckFailure{IDS_CUT_BY_LISTING, IDC_PAGER_DELIMITER};
     settings.pagerDelay = delay;
     settings.delimiterFirst = 0;
     settings.pagerPrefix = fields.prefix;
@@ -165,6 +167,10 @@ CheckResult AcceptForwardingFields(const ForwardingFields& fields, ModemSettings
         return CheckFailure{IDS_UNPRINTABLE_VALUE, IDC_TARGET_FAX_NUMBER};
     if (HasComma(fields.localFaxNumber))
         return CheckFailure{IDS_COMMAS_ILLEGAL, IDC_LOCAL_FAX_NUMBER};
+    if (CutByListing(fields.localFaxNumber))
+        return CheckFailure{IDS_CUT_BY_LISTING, IDC_LOCAL_FAX_NUMBER};
+    if (CutByListing(fields.targetFaxNumber))
+        return CheckFailure{IDS_CUT_BY_LISTING, IDC_TARGET_FAX_NUMBER};
     if (fields.localFaxNumber.size() + fields.targetFaxNumber.size() + 3 > MAX_STORED_STRING)
         return CheckFailure{IDS_FORWARDING_TOO_LONG, IDC_LOCAL_FAX_NUMBER};
     settings.faxForwarding = fields.faxForwarding;

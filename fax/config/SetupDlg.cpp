@@ -17,7 +17,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 constexpr std::size_t MAX_PAGER_STRING = 31;
@@ -73,7 +76,6 @@ QString CSetupDlg::LengthText(std::size_t length)
 bool CSetupDlg::Initialise()
 {
     ResetDialogDefaults(settings);
-    Detection detection;
     {
         WaitCursor waitCursor;
         CDetectDlg detectDlg(parentWidget());
@@ -158,12 +160,33 @@ SetupFields CSetupDlg::TypedFields() const
     return fields;
 }
 
+// Storing after an incomplete listing puts what the dialog shows over stored settings that
+// were never read: asked first, with Cancel as the default so that a stray Enter loses nothing.
+bool CSetupDlg::ConfirmReplacingUnread()
+{
+    static const char* const slotContents[] = {"fax forwarding (local and target fax numbers)",
+                                               "pager dial string (pager number and display)",
+                                               "answering, remote retrieval and pager settings"};
+    const bool anyUnlisted = std::find(detection.listed.begin(), detection.listed.end(), false) != detection.listed.end();
+    std::string replaced;
+    for (int slot = 1; slot <= 3; ++slot)
+        if (!anyUnlisted || !detection.listed[slot - 1])
+            replaced += std::string("- ") + slotContents[slot - 1] + "\n";
+    QMessageBox box(QMessageBox::Warning, LoadResString(IDR_MAINFRAME_TITLE),
+                    QString::asprintf(LoadResString(IDS_REPLACE_UNREAD), replaced.c_str()),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void CSetupDlg::accept()
 {
     if (const CheckResult failure = AcceptSetupFields(TypedFields(), settings)) {
         ReportCheckFailure(*this, *failure);
         return;
     }
+    if (!detection.listingWhole && !ConfirmReplacingUnread())
+        return;
     // The pager string goes to the modem as shown, with the number and display as typed.
     const std::string pagerString = DialogItem<QLabel>(*this, IDC_SETUP_STRING)->text().toLatin1().toStdString();
     SetupResult result;

@@ -4,6 +4,7 @@
 
 #include "ComPort.h"
 #include "ModemSettings.h"
+#include "ModemSetup.h"
 #include "SetupChecks.h"
 
 #include <QDialog>
@@ -30,7 +31,9 @@ private:
     void RunPagerDialog();
     void RunFaxForwardDialog();
     SetupFields TypedFields() const;
+    bool ConfirmReplacingUnread();
 
     ModemSettings& settings;
     CComPort port;
+    Detection detection;
 };

@@ -90,6 +90,42 @@ void ParsePagerString(const std::string& text, ModemSettings& settings)
     settings.pagerDisplay = Limited(text.substr(displayStart, end - displayStart), 20);
 }
 
+constexpr std::string_view kListingBlanks = " \t";
+
+// The length of the listing item's head ("1=" or "&Z1=") that starts at `position`, or 0.
+std::size_t ItemHeadLength(std::string_view line, std::size_t position)
+{
+    if (position > 0 && kListingBlanks.find(line[position - 1]) == std::string_view::npos)
+        return 0;
+    const std::size_t digit = line.substr(position, 2) == "&Z" ? position + 2 : position;
+    if (digit + 1 >= line.size() || line[digit] < '0' || line[digit] > '9' || line[digit + 1] != '=')
+        return 0;
+    return digit + 2 - position;
+}
+
+// Where the first item at or after `position` starts; npos when none does.
+std::size_t NextItem(std::string_view line, std::size_t position)
+{
+    for (; position < line.size(); ++position)
+        if (ItemHeadLength(line, position) != 0)
+            return position;
+    return std::string_view::npos;
+}
+
+std::optional<std::string>* ListedSlot(char digit, ListedSlots& slots)
+{
+    switch (digit) {
+    case '1':
+        return &slots.forwarding;
+    case '2':
+        return &slots.pager;
+    case '3':
+        return &slots.parameters;
+    default:
+        return nullptr; // other stored numbers of the modem
+    }
+}
+
 } // namespace
 
 int PauseCommaCount(int pagerDelay)
@@ -124,14 +160,22 @@ std::string ComposeParameterString(const ModemSettings& settings)
 
 void TakeListingLine(std::string_view line, ListedSlots& slots)
 {
-    if (line.size() < 2 || line[1] != '=')
-        return;
-    std::optional<std::string>* slot = line[0] == '1'   ? &slots.forwarding
-                                       : line[0] == '2' ? &slots.pager
-                                       : line[0] == '3' ? &slots.parameters
-                                                        : nullptr;
-    if (slot != nullptr)
-        *slot = std::string(line.substr(2));
+    std::size_t head = NextItem(line, 0);
+    while (head != std::string_view::npos) {
+        const std::size_t text = head + ItemHeadLength(line, head);
+        const std::size_t next = NextItem(line, text);
+        const std::string_view item = line.substr(text, next == std::string_view::npos ? line.npos : next - text);
+        std::optional<std::string>* slot = ListedSlot(line[text - 2], slots);
+        if (slot != nullptr)
+            *slot = std::string(item.substr(0, item.find_last_not_of(kListingBlanks) + 1));
+        head = next;
+    }
+}
+
+bool CutByListing(std::string_view text)
+{
+    // The text follows its item's "=", so its first character starts no item.
+    return text.size() > 1 && NextItem(text, 1) != std::string_view::npos;
 }
 
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings)
@@ -150,10 +194,11 @@ std::string FirstValueNotReadBack(const ModemSettings& settings, const std::stri
     ModemSettings expected = settings;
     expected.pagerNumber = number;
     expected.pagerDisplay = display;
+    // Listed side by side on one line, the layout in which an item's text ends soonest.
     ListedSlots slots;
-    slots.forwarding = ComposeForwardingString(expected);
-    slots.pager = ComposePagerString(number, display, expected);
-    slots.parameters = ComposeParameterString(expected);
+    TakeListingLine("1=" + ComposeForwardingString(expected) + " 2=" + ComposePagerString(number, display, expected)
+                        + " 3=" + ComposeParameterString(expected),
+                    slots);
     // Values no parse can produce, so a value the parse leaves alone shows as different.
     ModemSettings read;
     for (int ModemSettings::*field : {&ModemSettings::rings, &ModemSettings::tollSaver, &ModemSettings::remoteRetrieval,

@@ -26,13 +26,20 @@ struct ListedSlots {
     std::optional<std::string> parameters;
     bool ended = false; // the listing's closing "OK" arrived
 
-    // The listing was read to its end and named all three slots.
-    bool Whole() const { return ended && forwarding && pager && parameters; }
+    // The listing was read to its end and named slot 3, the one that holds most settings.
+    bool Whole() const { return ended && parameters.has_value(); }
 };
 
-// Takes one line of the listing: a line that starts with "1=", "2=" or "3=" gives that slot
-// the rest of the line, whatever it holds.
+// Takes one line of the listing. Modems list their stored strings one per line, in padded
+// columns or side by side, so an item may stand anywhere in the line: at its start or behind
+// white space, the slot digit (after "&Z" on some modems) and "=", then the text up to the
+// next such item or the line's end, without the padding behind it. Items "1=" to "3=" give
+// their slots; a later item replaces an earlier one.
 void TakeListingLine(std::string_view line, ListedSlots& slots);
+
+// A stored string holding white space followed by an item's start (a digit and "=", or "&Z",
+// a digit and "=") would be cut there when listed: such a value cannot be stored.
+bool CutByListing(std::string_view text);
 
 // Takes the listed strings into `settings`; a slot missing or not parsing leaves its values.
 void ApplyListedSlots(const ListedSlots& slots, ModemSettings& settings);

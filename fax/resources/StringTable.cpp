@@ -47,10 +47,15 @@ const std::map<int, const char*>& table()
          "characters and no accented or other characters."},
         {IDS_NOT_READ_BACK,
          "The modem could not give this value back unchanged (a comma or part of the pager string's pattern in it, "
-         "or too long). Please change it."},
+         "a space at its end, or too long). Please change it."},
         {IDS_LISTING_INCOMPLETE,
-         "The modem's configuration could not be read completely. Fields it did not give show default values, and "
-         "OK stores them in the modem."},
+         "The modem's configuration could not be read completely. Fields it did not give show default values."},
+        {IDS_CUT_BY_LISTING,
+         "A space followed by a digit and \"=\" (or by \"&Z\", a digit and \"=\") cannot be stored in the modem: "
+         "its listing would show it as the start of another stored string. Please change it."},
+        {IDS_REPLACE_UNREAD,
+         "The modem's configuration could not be read completely. OK replaces these of its stored settings with "
+         "the values shown here, which are defaults where nothing was read:\n%s\nReplace them?"},
         {ID_RECEIVE, "Download faxes from modem\nDownload"},
         {ID_VIEW, "View this fax\nView"},
         {ID_DELETE, "Delete this fax\nDelete"},

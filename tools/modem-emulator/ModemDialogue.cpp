@@ -32,10 +32,10 @@ int WholeNumber(const std::string& text)
     return std::stoi(text);
 }
 
-std::string Dcs(const EmulatedPage* page)
+std::string DcsValue(const EmulatedPage* page)
 {
     const int vr = page && page->fine ? 1 : 0;
-    return "+FDCS: " + std::to_string(vr) + ",5,0,2,0,0,0,0";
+    return std::to_string(vr) + ",5,0,2,0,0,0,0";
 }
 } // namespace
 
@@ -143,8 +143,9 @@ std::string ModemDialogue::SelectCall(const std::string& number)
     nextPage = 0;
     const EmulatedCall& call = calls[n - 1];
     const EmulatedPage* first = call.pages.empty() ? nullptr : &call.pages.front();
-    return Framed("+FCON") + Framed("+FTIME: " + std::to_string(call.duration))
-        + Framed("+FTSI: \"" + call.stationId + "\"") + Framed(Dcs(first)) + Framed("OK");
+    const std::string stationId = options.quotedStationId ? "\"" + call.stationId + "\"" : call.stationId;
+    return Framed("+FCON") + Framed(Report("+FTIME", std::to_string(call.duration)))
+        + Framed(Report("+FTSI", stationId)) + Framed(Report("+FDCS", DcsValue(first))) + Framed("OK");
 }
 
 std::string ModemDialogue::RequestPage()
@@ -153,11 +154,12 @@ std::string ModemDialogue::RequestPage()
         return Framed("ERROR");
     const EmulatedCall& call = calls[selectedCall - 1];
     if (nextPage >= call.pages.size())
-        return Framed("+FHNG: " + std::to_string(call.hangupStatus)) + Framed("OK");
+        return Framed(Report("+FHNG", std::to_string(call.hangupStatus))) + Framed("OK");
     const EmulatedPage& page = call.pages[nextPage];
     const size_t kilobytes = (page.data.size() + 1023) / 1024;
     awaitingDc2 = true;
-    return Framed("+FCFR") + Framed(Dcs(&page)) + Framed("+FSIZE: " + std::to_string(kilobytes)) + Framed("CONNECT");
+    return Framed("+FCFR") + Framed(Report("+FDCS", DcsValue(&page))) + Framed(Report("+FSIZE", std::to_string(kilobytes)))
+        + Framed("CONNECT");
 }
 
 std::string ModemDialogue::SendPage()
@@ -170,8 +172,8 @@ std::string ModemDialogue::SendPage()
     const EmulatedPage& page = call.pages[nextPage++];
     const bool last = nextPage == call.pages.size();
     std::string stream = EscapePage(page.data)
-        + Framed("+FPTS: 1," + std::to_string(CountCodedLines(page.data)) + ",0,0")
-        + Framed(last ? "+FET: 2" : "+FET: 0") + Framed(options.pageStatusError ? "ERROR" : "OK");
+        + Framed(Report("+FPTS", "1," + std::to_string(CountCodedLines(page.data)) + ",0,0"))
+        + Framed(Report("+FET", last ? "2" : "0")) + Framed(options.pageStatusError ? "ERROR" : "OK");
     if (options.silentAfterPageBytes >= 0 && stream.size() > size_t(options.silentAfterPageBytes)) {
         stream.resize(options.silentAfterPageBytes);
         silent = true; // nothing more ever leaves the modem
@@ -190,13 +192,48 @@ bool ModemDialogue::Refused(const std::string& command) const
         [&](const std::string& refused) { return Upper(refused) == command; });
 }
 
+std::string ModemDialogue::Report(const std::string& name, const std::string& value) const
+{
+    return name + (options.reportBlank ? ": " : ":") + value;
+}
+
 std::string ModemDialogue::Listing() const
 {
     std::string listing = Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n" + Framed("STORED STRINGS:");
-    for (int slot = 1; slot <= 3; ++slot)
-        if (slot != options.unlistedSlot)
-            listing += std::to_string(slot) + "=" + storedStrings[slot - 1] + "\r\n";
+    switch (options.listingLayout) {
+    case ListingLayout::OnePerLine:
+        for (int slot = 1; slot <= 3; ++slot)
+            if (slot != options.unlistedSlot)
+                listing += ListingItem(slot) + "\r\n";
+        break;
+    case ListingLayout::TwoColumns:
+        for (int slot = 0; slot <= 2; slot += 2) {
+            std::string left = ListingItem(slot);
+            if (!left.empty())
+                left.resize(std::max(kListingColumn, left.size() + 1), ' ');
+            listing += left + ListingItem(slot + 1) + "\r\n";
+        }
+        break;
+    case ListingLayout::OneLine: {
+        std::string line;
+        for (int slot = 0; slot <= 3; ++slot)
+            if (const std::string item = ListingItem(slot); !item.empty())
+                line += (line.empty() ? "" : " ") + item;
+        listing += line + "\r\n";
+        break;
+    }
+    }
     return listing + Framed("OK");
+}
+
+// "n=text" ("&Zn=text"); slot 0, a number the program does not use, is always empty; an
+// unlisted slot gives nothing.
+std::string ModemDialogue::ListingItem(int slot) const
+{
+    if (slot != 0 && slot == options.unlistedSlot)
+        return {};
+    return (options.listingWithZ ? "&Z" : "") + std::to_string(slot) + "="
+        + (slot == 0 ? std::string() : storedStrings[slot - 1]);
 }
 
 // "AT&Zn=text", the text kept as typed.

@@ -32,7 +32,9 @@ private:
     std::string SelectCall(const std::string& number);
     std::string RequestPage();
     std::string SendPage();
+    std::string Report(const std::string& name, const std::string& value) const;
     std::string Listing() const;
+    std::string ListingItem(int slot) const;
     std::string StoreString(const std::string& command);
 
     std::vector<EmulatedCall> calls;

@@ -6,7 +6,7 @@
 // Several emulators can run at once; each has its own terminal and thread.
 //
 // The dialogue (every reply framed "\r\n<text>\r\n", every command echoed as typed unless
-// the echo is off):
+// the echo is off; the reports as below unless ModemOptions ask for other modems' forms):
 //   AT                 OK
 //   AT+PFAX=1 / =0     OK; enters / leaves the fax-retrieval mode
 //   AT+PCALL=?         the number of stored calls on a line of its own, then OK
@@ -18,7 +18,8 @@
 //                      +FHNG: status and OK when no page is left.
 //   AT+PKILL           deletes every stored call; OK
 //   AT&V               a listing whose stored strings stand as the items "1=...", "2=..."
-//                      and "3=...", each on a line of its own, then OK
+//                      and "3=..." ("&Z1=..." on request), set out as ModemOptions::listingLayout
+//                      says, then OK
 //   AT&Zn=text         stores the text (as typed) in slot n (1 to 3); OK
 // AT+PCALL, AT+FDR and AT+PKILL answer ERROR outside the fax-retrieval mode, AT+FDR also
 // before a call was selected; any other AT command answers ERROR, and so does every command
@@ -49,12 +50,24 @@ struct EmulatedCall {
     std::vector<EmulatedPage> pages;
 };
 
+// How AT&V sets out the stored strings, as different modems do.
+enum class ListingLayout {
+    OnePerLine, // "1=...", "2=...", "3=..." each on a line of its own
+    TwoColumns, // "0=" and "1=...", then "2=..." and "3=...", each item padded to kListingColumn
+    OneLine,    // "0= 1=... 2=... 3=..." on one line
+};
+constexpr size_t kListingColumn = 33; // an item's width in two columns: "n=" and 31 characters
+
 struct ModemOptions {
     bool echo = true;               // commands are echoed as typed
     bool probeError = false;        // "AT" answers ERROR
     bool callCountError = false;    // AT+PCALL=? answers ERROR
     int refusedSlot = 0;            // AT&Z with this slot answers ERROR (0: none)
     int unlistedSlot = 0;           // AT&V leaves this slot out of its listing (0: none)
+    ListingLayout listingLayout = ListingLayout::OnePerLine;
+    bool listingWithZ = false;      // AT&V names the items "&Z1=" instead of "1="
+    bool reportBlank = true;        // a blank after a report's colon ("+FTIME: 60", not "+FTIME:60")
+    bool quotedStationId = true;    // +FTSI: "id", not +FTSI: id
     std::vector<std::string> refusedCommands; // further whole commands that answer ERROR ("AT+PKILL")
     bool pageStatusError = false;   // the page status ends with ERROR instead of OK
     bool unevenPieces = false;      // output in random pieces with small delays

@@ -15,6 +15,8 @@ const char kUsage[] =
     "                      [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND] [--page-status-error]\n"
     "                      [--uneven] [--silent-after BYTES] [--talk-forever-after COMMAND]\n"
     "                      [--endless-page] [--hold-after TEXT MS] [--slot N TEXT]\n"
+    "                      [--listing one-per-line|two-columns|one-line] [--listing-z]\n"
+    "                      [--no-report-blank] [--unquoted-station-id]\n"
     "Serves the modem on a pseudo-terminal and prints its path; runs until interrupted.\n"
     "MANIFEST defaults to the sample calls; --link makes PATH a symbolic link to the terminal.\n";
 
@@ -23,6 +25,17 @@ struct Arguments {
     std::string link;
     ModemOptions options;
 };
+
+bool ListingLayoutNamed(const std::string& name, ListingLayout& layout)
+{
+    for (const auto& [known, value] : {std::pair{"one-per-line", ListingLayout::OnePerLine},
+                                       {"two-columns", ListingLayout::TwoColumns}, {"one-line", ListingLayout::OneLine}})
+        if (name == known) {
+            layout = value;
+            return true;
+        }
+    return false;
+}
 
 bool ParseArguments(int argc, char** argv, Arguments& arguments)
 {
@@ -59,6 +72,14 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             i += 2;
         } else if (option == "--silent-after" && hasValue)
             arguments.options.silentAfterPageBytes = std::atol(argv[++i]);
+        else if (option == "--listing" && hasValue && ListingLayoutNamed(argv[i + 1], arguments.options.listingLayout))
+            ++i;
+        else if (option == "--listing-z")
+            arguments.options.listingWithZ = true;
+        else if (option == "--no-report-blank")
+            arguments.options.reportBlank = false;
+        else if (option == "--unquoted-station-id")
+            arguments.options.quotedStationId = false;
         else if (option == "--slot" && i + 2 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 3) {
             arguments.options.storedStrings[std::atoi(argv[i + 1]) - 1] = argv[i + 2];
             i += 2;

@@ -22,6 +22,10 @@ ModemSettings ReadBackValues()
     return settings;
 }
 
+const char kCutByListing[] = "A space followed by a digit and \"=\" (or by \"&Z\", a digit and \"=\") cannot be "
+                             "stored in the modem: its listing would show it as the start of another stored string. "
+                             "Please change it.";
+
 } // namespace
 
 TEST(ConfigArguments, EachRefusalNamesItsReason)
@@ -37,6 +41,8 @@ TEST(ConfigArguments, EachRefusalNamesItsReason)
              {"pagerNumber=555.1", "Pager number contains illegal characters."},
              {"pagerDelay=30", "Specify Pager Delay Time [2-20]."},
              {"localFaxNumber=5,5", "Commas are illegal."},
+             {"pagerDelimiter=1 2=", kCutByListing},
+             {"targetFaxNumber=9 &Z2=1", kCutByListing},
          }) {
         ModemSettings settings = ReadBackValues();
         std::string pagerString;
@@ -166,4 +172,45 @@ TEST(ConfigCommand, IncompleteListingStoresNothing)
     EXPECT_NE(printed.find("Nothing was stored."), std::string::npos) << printed;
     EXPECT_TRUE(StoreCommands(*bench.Modem(1)).empty());
     EXPECT_EQ(bench.Modem(1)->StoredString(3), "321,1,1,4,3,0,0,12,#,#,");
+}
+
+// Modems list their stored strings one per line, in two padded columns or four on one line,
+// with or without "&Z" before the digit: every layout gives every value, inner spaces
+// included, and a change is stored with the exact strings.
+class ConfigCommandLayouts : public testing::TestWithParam<ModemOptions> {};
+
+TEST_P(ConfigCommandLayouts, PrintsEveryStoredValueAndStoresTheExactStrings)
+{
+    ModemOptions options = GetParam();
+    options.storedStrings = {"555 1234,1,555 9876", "555,,,,,,#42#,", "321,1,1,4,3,1,0,12,#,#,"};
+    ModemBench bench(ModemOn(1, options));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunConfigCommand({}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "port=COM1\nrings=4\ntollSaver=1\nremoteRetrieval=1\npassword=321\nvoiceNotify=1\npagerNumber=555\n"
+              "pagerDisplay=42\nstartAfter=3\npagerPrefix=#\npagerSuffix=#\npagerDelimiter=\npagerDelay=12\n"
+              "delimiterFirst=0\nlocalFaxNumber=555 1234\nfaxForwarding=1\ntargetFaxNumber=555 9876\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunConfigCommand({"rings=6", "pagerNumber=777"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Modem setup completes.\n");
+    EXPECT_EQ(StoreCommands(*bench.Modem(1)),
+              (std::vector<std::string>{"AT&Z1=555 1234,1,555 9876", "AT&Z2=777,,,,,,#42#,", "AT&Z3=321,1,1,6,3,1,0,12,#,#,"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ConfigCommandLayouts,
+                         testing::Values(ModemOptions{.listingLayout = ListingLayout::OnePerLine, .listingWithZ = true},
+                                         ModemOptions{.listingLayout = ListingLayout::TwoColumns},
+                                         ModemOptions{.echo = false, .listingLayout = ListingLayout::OneLine}));
+
+// A value the listing would cut is refused before the modem is looked for.
+TEST(ConfigCommand, ValueThatTheListingWouldCutIsRefusedAndNothingStored)
+{
+    ModemBench bench(ModemOn(1));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunConfigCommand({"localFaxNumber=555 1=2"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kCutByListing) + "\n");
+    EXPECT_TRUE(bench.Modem(1)->Commands().empty());
 }

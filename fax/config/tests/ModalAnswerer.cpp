@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 ModalAnswerer::ModalAnswerer(std::function<void(QDialog&)> dialogHandler)
     : dialogHandler(std::move(dialogHandler))
@@ -16,7 +17,15 @@ void ModalAnswerer::AnswerActiveModal()
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         messages.push_back(box->text().toStdString());
-        box->accept();
+        QPushButton* defaultButton = box->defaultButton();
+        defaultButtons.push_back(defaultButton != nullptr ? defaultButton->text().toStdString() : "");
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (confirm && ok != nullptr)
+            ok->click();
+        else if (defaultButton != nullptr)
+            defaultButton->click();
+        else
+            box->accept();
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);

@@ -1,5 +1,6 @@
 // Answers the modal windows that the code under test opens: message boxes are recorded and
-// closed; any other modal dialog is handed to the test's handler once.
+// closed (a question with OK, as `confirm` says, else with its default button); any other modal
+// dialog is handed to the test's handler once.
 #pragma once
 
 #include <QObject>
@@ -17,6 +18,8 @@ public:
     explicit ModalAnswerer(std::function<void(QDialog&)> dialogHandler = {});
 
     std::vector<std::string> messages;
+    std::vector<std::string> defaultButtons; // of each message box, its text ("" for none)
+    bool confirm = false;
 
 private:
     void AnswerActiveModal();

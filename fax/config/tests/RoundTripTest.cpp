@@ -1,7 +1,8 @@
 // Every configuration that the checks accept (the same checks for the dialogs and for
-// "fax config"), composed, stored in the emulated modem with AT&Z, listed with AT&V and read
-// back, is identical to what was accepted. The values are generated from the check rules,
-// boundary lengths and the characters that the strings' separators could confuse included.
+// "fax config"), composed, stored in the emulated modem with AT&Z, listed with AT&V in each
+// layout that modems print and read back, is identical to what was accepted. The values are
+// generated from the check rules, boundary lengths and the characters that the strings'
+// separators and the listing's items could confuse included.
 #include "ConfigCommand.h"
 #include "ModemDialogue.h"
 #include "ReplyScan.h"
@@ -14,9 +15,10 @@ namespace {
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
 // The settings as the modem gives them back after storing the three strings.
-ModemSettings StoreAndReadBack(const ModemSettings& accepted, const std::string& pagerString)
+ModemSettings StoreAndReadBack(const ModemOptions& listingStyle, const ModemSettings& accepted,
+                               const std::string& pagerString)
 {
-    ModemDialogue modem(std::vector<EmulatedCall>{}, ModemOptions{});
+    ModemDialogue modem(std::vector<EmulatedCall>{}, listingStyle);
     for (const std::string& command : {"AT&Z1=" + ComposeForwardingString(accepted), "AT&Z2=" + pagerString,
                                        "AT&Z3=" + ComposeParameterString(accepted)})
         EXPECT_NE(modem.Receive(command + "\r").find("OK"), std::string::npos) << command;
@@ -29,7 +31,7 @@ ModemSettings StoreAndReadBack(const ModemSettings& accepted, const std::string&
     return read;
 }
 
-class RoundTrip : public testing::Test {
+class RoundTrip : public testing::TestWithParam<ModemOptions> {
 protected:
     // Runs one configuration; false when the checks refuse it.
     bool Check(const Arguments& arguments)
@@ -52,7 +54,7 @@ protected:
             if (name == "pagerDisplay")
                 accepted.pagerDisplay = value;
         }
-        const ModemSettings read = StoreAndReadBack(accepted, pagerString);
+        const ModemSettings read = StoreAndReadBack(GetParam(), accepted, pagerString);
         EXPECT_EQ(FormatSettings(read), FormatSettings(accepted)) << description;
         ++accepted_;
         return true;
@@ -76,14 +78,14 @@ Arguments With(Arguments arguments, const Arguments& changes)
     return arguments;
 }
 
-TEST_F(RoundTrip, EveryAcceptedPagerConfigurationComesBackIdentical)
+TEST_P(RoundTrip, EveryAcceptedPagerConfigurationComesBackIdentical)
 {
     int tried = 0;
     for (const char* number : {"", "5", "9p 555", "5,5", ",,,", "123456789012345", "*#ABCDLPTR!W@&-"})
         for (const char* display : {"", "42", "4 2", "4,2", "(1)-2 ", "1234567890123456789", "ABCDLPTRW@&!()- *#,"})
             for (const char* prefix : {"", "#", " ", "="})
                 for (const char* suffix : {"", "#", "*"})
-                    for (const char* delimiter : {"", "*", "12345", "a=b c", "#"})
+                    for (const char* delimiter : {"", "*", "12345", "a=b c", "#", "1 2=", "a ", "&Z 1"})
                         for (const char* first : {"0", "1"})
                             for (const char* delay : {"2", "3", "20"}) {
                                 ++tried;
@@ -95,15 +97,15 @@ TEST_F(RoundTrip, EveryAcceptedPagerConfigurationComesBackIdentical)
     EXPECT_GT(accepted_, tried / 2) << "the generated values must mostly be ones the checks accept";
 }
 
-TEST_F(RoundTrip, EveryAcceptedAnsweringAndForwardingConfigurationComesBackIdentical)
+TEST_P(RoundTrip, EveryAcceptedAnsweringAndForwardingConfigurationComesBackIdentical)
 {
     int tried = 0;
     for (const char* rings : {"1", "9"})
         for (const char* password : {"000", "999"})
             for (const char* startAfter : {"1", "9"})
                 for (const char* flag : {"0", "1"})
-                    for (const char* local : {"", "5551234", "1234567890123456789", "a=b c"})
-                        for (const char* target : {"", "1,2,3", "x=y z", "1234567890123456789"}) {
+                    for (const char* local : {"", "5551234", "1234567890123456789", "a=b c", "5 &Z3=1", "9 "})
+                        for (const char* target : {"", "1,2,3", "x=y z", "1234567890123456789", "x 0=", "5 "}) {
                             ++tried;
                             Check(With(kBase, {{"rings", rings}, {"password", password}, {"startAfter", startAfter},
                                                {"tollSaver", flag}, {"remoteRetrieval", flag}, {"voiceNotify", flag},
@@ -112,5 +114,23 @@ TEST_F(RoundTrip, EveryAcceptedAnsweringAndForwardingConfigurationComesBackIdent
                         }
     EXPECT_GT(accepted_, tried / 2);
 }
+
+std::string ListingStyleName(const testing::TestParamInfo<ModemOptions>& info)
+{
+    const char* layouts[] = {"OnePerLine", "TwoColumns", "OneLine"};
+    return std::string(layouts[static_cast<int>(info.param.listingLayout)]) + (info.param.listingWithZ ? "WithZ" : "")
+        + (info.param.echo ? "Echoed" : "");
+}
+
+// Echo on and off alternate between the layouts; the echo of AT&V comes before the listing.
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RoundTrip,
+    testing::Values(ModemOptions{.echo = true, .listingLayout = ListingLayout::OnePerLine},
+                    ModemOptions{.echo = false, .listingLayout = ListingLayout::OnePerLine, .listingWithZ = true},
+                    ModemOptions{.echo = false, .listingLayout = ListingLayout::TwoColumns},
+                    ModemOptions{.echo = true, .listingLayout = ListingLayout::TwoColumns, .listingWithZ = true},
+                    ModemOptions{.echo = true, .listingLayout = ListingLayout::OneLine},
+                    ModemOptions{.echo = false, .listingLayout = ListingLayout::OneLine, .listingWithZ = true}),
+    ListingStyleName);
 
 } // namespace

@@ -190,6 +190,35 @@ TEST(ForwardingChecks, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
     }
 }
 
+// The listing may set its items side by side: white space, a digit and "=" inside a value
+// would start another item there, so the value is refused where it is typed.
+TEST(ListingChecks, ValueThatTheListingWouldCutIsRefusedOnItsField)
+{
+    for (const auto& [fields, focus] : {std::pair<PagerFields, int>{{"#", "#", "1 2=", "12"}, IDC_PAGER_DELIMITER},
+                                        {{"#", "#", "* &Z3", "12"}, 0}}) {
+        ModemSettings settings = DialogDefaults();
+        const CheckResult failure = AcceptPagerFields(fields, settings);
+        EXPECT_EQ(failure.has_value(), focus != 0) << fields.delimiter;
+        if (failure) {
+            EXPECT_EQ(failure->message, IDS_CUT_BY_LISTING);
+            EXPECT_EQ(failure->focus, focus);
+            EXPECT_EQ(settings.pagerDelimiter, "");
+        }
+    }
+    for (const auto& [local, target, focus] : {std::tuple<const char*, const char*, int>{"555 1=2", "", IDC_LOCAL_FAX_NUMBER},
+                                               {"555", "9 &Z2=1", IDC_TARGET_FAX_NUMBER},
+                                               {"555 1 =2", "9 &Z =1", 0}}) {
+        ModemSettings settings;
+        const CheckResult failure = AcceptForwardingFields({local, target, true}, settings);
+        EXPECT_EQ(failure.has_value(), focus != 0) << local << " / " << target;
+        if (failure) {
+            EXPECT_EQ(failure->message, IDS_CUT_BY_LISTING);
+            EXPECT_EQ(failure->focus, focus);
+            EXPECT_EQ(settings.faxForwarding, 0);
+        }
+    }
+}
+
 TEST(FieldNumbers, EmptyCountsAsZeroAndAnyOtherTextFails)
 {
     for (const auto& [text, ok, value] : {std::tuple{"", true, 0}, {"7", true, 7}, {"-3", true, -3}, {"12", true, 12},
@@ -269,6 +298,11 @@ TEST(ReadBackChecks, ValueThatWouldNotComeBackUnchangedIsRefused)
          [](SetupFields& f, ModemSettings&) { f.pagerDisplay = "4#,2"; }, IDC_PAGER_DISPLAY},
         {"a local number of 20 characters comes back with 19",
          [](SetupFields&, ModemSettings& s) { s.localFaxNumber = std::string(20, '1'); }, IDC_FAX_FORWARDING},
+        {"the listing drops the blanks behind the last value of slot 1",
+         [](SetupFields&, ModemSettings& s) { s.targetFaxNumber = "5559876 "; }, IDC_FAX_FORWARDING},
+        {"a blank as prefix before the delimiter's digit and \"=\" starts an item",
+         [](SetupFields&, ModemSettings& s) { s.pagerPrefix = " ", s.pagerDelimiter = "1=", s.delimiterFirst = 1; },
+         IDC_PAGER_NUMBER},
     };
     for (const auto& test : cases) {
         SetupFields fields = ValidSetupFields();

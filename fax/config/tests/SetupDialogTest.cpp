@@ -145,6 +145,47 @@ TEST_F(SetupDialogTest, ListingWithoutSlot3IsToldBeforeAnythingCanBeStored)
     EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
 }
 
+// With slot 3 unread, OK would put defaults over the owner's parameters: it asks first, naming
+// what it replaces, with Cancel as the default; Cancel keeps the dialog open and stores nothing.
+TEST_F(SetupDialogTest, OkAfterAnIncompleteListingAsksBeforeReplacingWhatWasNotRead)
+{
+    ModemOptions options = Storing("5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,3,1,0,12,#,#,");
+    options.unlistedSlot = 3;
+    Open(ModemOn(1, options));
+    answerer.messages.clear();
+    answerer.defaultButtons.clear();
+    Click(*dialog, IDOK);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    const std::string question = answerer.messages[0];
+    EXPECT_NE(question.find("- answering, remote retrieval and pager settings\n"), std::string::npos) << question;
+    EXPECT_EQ(question.find("fax forwarding"), std::string::npos) << "slot 1 was read: " << question;
+    EXPECT_EQ(answerer.defaultButtons[0], "Cancel");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
+
+    answerer.confirm = true;
+    Click(*dialog, IDOK);
+    ASSERT_EQ(answerer.messages.size(), 3u);
+    EXPECT_EQ(answerer.messages[2], "Modem setup completes.");
+    EXPECT_EQ(bench->Modem(1)->StoredString(1), "5551234,1,5559876");
+    EXPECT_EQ(bench->Modem(1)->StoredString(3), "583,0,0,2,1,0,0,12,#,#,");
+}
+
+// A listing that never ends names everything it may have missed.
+TEST_F(SetupDialogTest, ListingWithoutItsFinalOkAsksAboutAllThreeStrings)
+{
+    ModemOptions options = Storing("5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,3,1,0,12,#,#,");
+    options.holdAfter = "12,#,#,\r\n"; // the listing stops for longer than the read-back waits
+    options.holdMs = 2000;
+    Open(ModemOn(1, options));
+    answerer.messages.clear();
+    Click(*dialog, IDOK);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    for (const char* named : {"- fax forwarding", "- pager dial string", "- answering, remote retrieval"})
+        EXPECT_NE(answerer.messages[0].find(named), std::string::npos) << named;
+    EXPECT_TRUE(StoreCommands(*bench->Modem(1)).empty());
+}
+
 TEST_F(SetupDialogTest, EmptyModemGetsTheDialogDefaults)
 {
     settings.pagerDelay = 99;
@@ -369,6 +410,27 @@ TEST(ForwardingDialog, CommaAndOverlongTotalAreRefusedOnTheLocalNumber)
 
 // A carriage return would let the rest run as a modem command of its own; a character beyond
 // ASCII must not turn into "?" on its way to the checks.
+// A number that the modem's listing would cut is refused with its message on its own field.
+TEST(ForwardingDialog, NumberThatTheListingWouldCutIsRefusedOnItsField)
+{
+    for (const auto& [local, target, field] : {std::tuple{"555 1=2", "", IDC_LOCAL_FAX_NUMBER},
+                                               {"555", "9 &Z3=1", IDC_TARGET_FAX_NUMBER}}) {
+        ModalAnswerer answerer;
+        ModemSettings settings;
+        CFaxForwardDlg faxForwardDlg(settings, nullptr);
+        faxForwardDlg.show();
+        Click(faxForwardDlg, IDC_ENABLE_FORWARDING);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_LOCAL_FAX_NUMBER)->setText(local);
+        DialogItem<QLineEdit>(faxForwardDlg, IDC_TARGET_FAX_NUMBER)->setText(target);
+        Click(faxForwardDlg, IDOK);
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_EQ(answerer.messages[0].rfind("A space followed by a digit and \"=\"", 0), 0u) << answerer.messages[0];
+        EXPECT_EQ(faxForwardDlg.focusWidget(), DialogItem<QWidget>(faxForwardDlg, field));
+        EXPECT_TRUE(faxForwardDlg.isVisible());
+        EXPECT_TRUE(settings.localFaxNumber.empty());
+    }
+}
+
 TEST(ForwardingDialog, ControlAndNonAsciiCharactersAreRefusedOnTheirField)
 {
     for (const QString& target : {QStringLiteral("12\rAT&Z2=X"), QString::fromUtf8("555\u20ac")}) {
@@ -404,3 +466,45 @@ TEST(DialogTemplates, EveryControlIsBuiltInsideItsDialogWithItsLimit)
         }
     }
 }
+
+// The read-back fills every field of the three dialogs whatever layout the modem lists its
+// stored strings in, and says nothing about an incomplete listing.
+class SetupDialogLayouts : public SetupDialogTest, public testing::WithParamInterface<ModemOptions> {};
+
+TEST_P(SetupDialogLayouts, ReadBackFillsEveryField)
+{
+    ModemOptions options = GetParam();
+    options.storedStrings = {"555 1234,1,555 9876", "9p555,,#*42#,", "123,1,1,4,3,1,1,3,#,#,*"};
+    Open(ModemOn(2, options));
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages[0];
+    EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_RINGS)->text(), "4");
+    EXPECT_TRUE(IsChecked(*dialog, IDC_TOLL_SAVER));
+    EXPECT_TRUE(IsChecked(*dialog, IDC_REMOTE_RETRIEVAL));
+    EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PASSWORD)->text(), "123");
+    EXPECT_TRUE(IsChecked(*dialog, IDC_VOICE_NOTIFY));
+    EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PAGER_NUMBER)->text(), "9p555");
+    EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_PAGER_DISPLAY)->text(), "42");
+    EXPECT_EQ(DialogItem<QLineEdit>(*dialog, IDC_START_AFTER)->text(), "3");
+    EXPECT_EQ(ItemText(*dialog, IDC_SETUP_STRING), "9p555,,#*42#,");
+    subDialogHandler = [](QDialog& modal) {
+        if (qobject_cast<CPagerDlg*>(&modal) != nullptr) {
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_PAGER_PREFIX)->text(), "#");
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_PAGER_SUFFIX)->text(), "#");
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_PAGER_DELIMITER)->text(), "*");
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_PAGER_DELAY)->text(), "3");
+        } else {
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_LOCAL_FAX_NUMBER)->text(), "555 1234");
+            EXPECT_TRUE(IsChecked(modal, IDC_ENABLE_FORWARDING));
+            EXPECT_EQ(DialogItem<QLineEdit>(modal, IDC_TARGET_FAX_NUMBER)->text(), "555 9876");
+        }
+        Click(modal, IDCANCEL);
+    };
+    Click(*dialog, IDC_ADVANCED);
+    Click(*dialog, IDC_FAX_FORWARDING);
+    EXPECT_EQ(settings.delimiterFirst, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, SetupDialogLayouts,
+                         testing::Values(ModemOptions{.listingLayout = ListingLayout::OnePerLine},
+                                         ModemOptions{.echo = false, .listingLayout = ListingLayout::TwoColumns},
+                                         ModemOptions{.listingLayout = ListingLayout::OneLine, .listingWithZ = true}));

@@ -189,17 +189,66 @@ TEST(ListingScan, OkEndsTheListingAndLaterItemsReplaceEarlierOnes)
     EXPECT_EQ(slots.parameters, "x");
     EXPECT_FALSE(slots.pager.has_value());
     EXPECT_TRUE(slots.ended);
-    EXPECT_FALSE(slots.Whole()) << "slot 2 is missing";
+    EXPECT_TRUE(slots.Whole()) << "the final OK and slot 3 make it whole, without slot 2";
 }
 
-// A slot is the whole rest of a line that starts with its digit and "=": spaces and "=" in
-// the stored text stay, and a "1=" inside another slot's text is no slot 1.
-TEST(ListingScan, SlotIsTheRestOfALineThatStartsWithItsDigit)
+// Whole means the final OK came and slot 3 was named, whatever the layout.
+TEST(ListingScan, WholeOnlyWithTheFinalOkAndSlot3)
 {
-    ListedSlots slots;
-    ScanListing("B1 E1 Q0 X4 &Z1=no\r\n2=555 123,,#4 2=#,\r\n3=583,0,0,2,1,0,0,12,#,#,1=\r\n 1=indented\r\nOK\r\n",
-                slots);
-    EXPECT_FALSE(slots.forwarding.has_value());
-    EXPECT_EQ(slots.pager, "555 123,,#4 2=#,");
-    EXPECT_EQ(slots.parameters, "583,0,0,2,1,0,0,12,#,#,1=");
+    for (const auto& [listing, whole] : {std::pair{"1=a\r\n2=b\r\nOK\r\n", false},
+                                         {"0=    1=a\r\n2=b    3=c\r\n", false},
+                                         {"0=    1=a\r\n2=b    3=c\r\nOK\r\n", true},
+                                         {"&Z0= &Z1= &Z2= &Z3=\r\nOK\r\n", true}}) {
+        ListedSlots slots;
+        ScanListing(listing, slots);
+        EXPECT_EQ(slots.Whole(), whole) << listing;
+    }
+}
+
+// An item stands at the line's start or behind white space, "&Z" before its digit or not, and
+// runs to the next item or the line's end without the padding behind it: spaces and "=" inside
+// the text stay, and a "1=" that does not follow white space is part of the text.
+TEST(ListingScan, ItemsAreTakenWhereverTheyStandInTheLine)
+{
+    const struct {
+        const char* layout;
+        const char* listing;
+        const char* forwarding;
+        const char* pager;
+        const char* parameters;
+    } cases[] = {
+        {"one per line", "1=5551234,1,5559876\r\n2=555 123,,#4 2#,\r\n3=583,0,0,2,1,0,0,12,#,#,1=\r\n",
+         "5551234,1,5559876", "555 123,,#4 2#,", "583,0,0,2,1,0,0,12,#,#,1="},
+        {"two columns",
+         "TELEPHONE NUMBERS:\r\n0=                               1=5551234,1,5559876\r\n"
+         "2=555,,,,,,#42#,                 3=123,1,1,4,2,0,0,12,#,#,\r\n",
+         "5551234,1,5559876", "555,,,,,,#42#,", "123,1,1,4,2,0,0,12,#,#,"},
+        {"two columns, &Z, tabs and empty slots", "&Z0=\t\t&Z1=\r\n&Z2=  \t &Z3=a=b c,,=\t \r\n", "", "",
+         "a=b c,,="},
+        {"four on one line", "0= 1=x,0, 2=5 5,,#4# 3=583,0,0,2,1,0,0,12,#,#,\r\n", "x,0,", "5 5,,#4#",
+         "583,0,0,2,1,0,0,12,#,#,"},
+        {"indented, behind profile text", " B1 E1 Q0 X4 &Z1=fwd S0=2 3=p\r\n", "fwd S0=2", nullptr, "p"},
+        {"no item inside a word", "X1=a Y&Z2=b 3=c&Z1=d 2=e\r\n", nullptr, "e", "c&Z1=d"},
+    };
+    for (const auto& test : cases) {
+        ListedSlots slots;
+        ScanListing(std::string(test.listing) + "OK\r\n", slots);
+        const auto expect = [&](const std::optional<std::string>& slot, const char* text, const char* name) {
+            if (text == nullptr)
+                EXPECT_FALSE(slot.has_value()) << test.layout << ": " << name;
+            else
+                EXPECT_EQ(slot, text) << test.layout << ": " << name;
+        };
+        expect(slots.forwarding, test.forwarding, "slot 1");
+        expect(slots.pager, test.pager, "slot 2");
+        expect(slots.parameters, test.parameters, "slot 3");
+    }
+}
+
+TEST(ListingScan, TextWithWhiteSpaceBeforeAnItemStartWouldBeCut)
+{
+    for (const char* cut : {"a 1=b", "a 0=", "x\t9=", "a &Z2=b", " 3=", "1  2=x"})
+        EXPECT_TRUE(CutByListing(cut)) << cut;
+    for (const char* whole : {"", "1=", "&Z1=", "a1=b", "a =b", "a 12=b", "a &Z=b", "a &z1=b", "a&Z1=b", "5 5 5"})
+        EXPECT_FALSE(CutByListing(whole)) << whole;
 }

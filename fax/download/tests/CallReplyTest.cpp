@@ -1,6 +1,7 @@
 // The reply to AT+PCALL=n as the emulated modem sends it, read in pieces cut anywhere, gives
 // the same final result and values: station identifications of every length from 0 to 20,
-// durations of 1 to 4 digits, command echo on and off.
+// durations of 1 to 4 digits, command echo on and off, reports with and without the blank
+// after the colon and the station id with and without quotes.
 #include "ModemDialogue.h"
 #include "ReplyScan.h"
 #include "ReportFields.h"
@@ -30,7 +31,7 @@ CallValues ScanCutReply(std::string_view reply, size_t cut)
 TEST(CallReply, GivesTheSameValuesWhereverTheReadsCutIt)
 {
     const std::string digits = "12345678901234567890";
-    for (const bool echo : {true, false}) {
+    for (const auto& [echo, otherModem] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         for (size_t length = 0; length <= digits.size(); ++length) {
             for (const int duration : {7, 45, 345, 2345}) {
                 EmulatedCall call;
@@ -39,6 +40,8 @@ TEST(CallReply, GivesTheSameValuesWhereverTheReadsCutIt)
                 call.pages.push_back({{0x00}, true});
                 ModemOptions options;
                 options.echo = echo;
+                options.reportBlank = !otherModem;
+                options.quotedStationId = !otherModem;
                 ModemDialogue modem({call}, options);
                 modem.Receive("AT+PFAX=1\r");
                 const std::string reply = modem.Receive("AT+PCALL=1\r");
@@ -47,7 +50,7 @@ TEST(CallReply, GivesTheSameValuesWhereverTheReadsCutIt)
                     const bool same = values.final == 0 && values.info.duration == duration
                         && values.info.faxNumber == call.stationId && values.dcs.vr() == '1';
                     if (!same) {
-                        ADD_FAILURE() << "echo " << echo << ", id of " << length << ", duration " << duration
+                        ADD_FAILURE() << "echo " << echo << ", other modem's reports " << otherModem << ", id of " << length << ", duration " << duration
                                       << ", cut at " << cut << ": final " << values.final << ", duration "
                                       << values.info.duration << ", id \"" << values.info.faxNumber << "\"";
                         break;

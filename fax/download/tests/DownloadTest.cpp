@@ -136,14 +136,13 @@ long CountOf(const std::vector<std::string>& commands, const std::string& comman
     return std::count(commands.begin(), commands.end(), command);
 }
 
-// Whether the modem writes its replies and page data in uneven pieces with small delays.
-class ThreeCallDownload : public DownloadTest, public testing::WithParamInterface<bool> {};
+// The modem writes its replies and page data whole or in uneven pieces with small delays, and
+// its reports as other modems do: no blank after the colon, the station id without quotes.
+class ThreeCallDownload : public DownloadTest, public testing::WithParamInterface<ModemOptions> {};
 
 TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
 {
-    ModemOptions options;
-    options.unevenPieces = GetParam();
-    ModemEmulator modem(SampleCalls(), options);
+    ModemEmulator modem(SampleCalls(), GetParam());
     ASSERT_TRUE(modem.Start());
     WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
 
@@ -197,8 +196,16 @@ TEST_P(ThreeCallDownload, GivesThreeRecordsTwoFaxFilesAndOneDelete)
     EXPECT_EQ(modem.StoredCallCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Uneven" : "Whole"; });
+std::string ReplyStyleName(const testing::TestParamInfo<ModemOptions>& info)
+{
+    return std::string(info.param.unevenPieces ? "Uneven" : "Whole") + (info.param.reportBlank ? "" : "ReportsWithoutBlank")
+        + (info.param.quotedStationId ? "" : "StationIdUnquoted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ThreeCallDownload,
+                         testing::Values(ModemOptions{}, ModemOptions{.unevenPieces = true},
+                                         ModemOptions{.reportBlank = false, .quotedStationId = false}),
+                         ReplyStyleName);
 
 // Station identifications of every length and durations of 1 to 4 digits move the end of the
 // reply to AT+PCALL=n across the 80-byte reads; every call must still be fetched.

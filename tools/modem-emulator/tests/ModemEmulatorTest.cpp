@@ -192,6 +192,59 @@ TEST(ModemEmulator, StoresStringsAsTypedAndListsThemAsTheOnlyNumberedItems)
     EXPECT_EQ(numbered, (std::vector<std::string> { "1=1234,1,5678", "2=555p,,,,,,#42#,", "3=old3" }));
 }
 
+// Each layout of the listing as real modems print it, exactly; an unlisted slot leaves no item.
+TEST(ModemEmulator, ListsTheStoredStringsInTheChosenLayout)
+{
+    const std::string head = "AT&V\r" + Framed("ACTIVE PROFILE:") + "B1 E1 L2 M1 Q0 V1 X4 &C1 &D2\r\n"
+        + Framed("STORED STRINGS:");
+    const std::string padded0 = "0=" + std::string(31, ' ');
+    const std::string padded2 = "2=555,,,,,,#42#," + std::string(17, ' ');
+    const struct {
+        ListingLayout layout;
+        bool withZ;
+        int unlisted;
+        std::string items;
+    } cases[] = {
+        {ListingLayout::OnePerLine, false, 0, "1=5551234,1,5559876\r\n2=555,,,,,,#42#,\r\n3=1 2\r\n"},
+        {ListingLayout::OnePerLine, true, 2, "&Z1=5551234,1,5559876\r\n&Z3=1 2\r\n"},
+        {ListingLayout::TwoColumns, false, 0, padded0 + "1=5551234,1,5559876\r\n" + padded2 + "3=1 2\r\n"},
+        {ListingLayout::TwoColumns, true, 3,
+         "&Z0=" + std::string(29, ' ') + "&Z1=5551234,1,5559876\r\n&Z2=555,,,,,,#42#," + std::string(15, ' ') + "\r\n"},
+        {ListingLayout::OneLine, false, 0, "0= 1=5551234,1,5559876 2=555,,,,,,#42#, 3=1 2\r\n"},
+        {ListingLayout::OneLine, true, 1, "&Z0= &Z2=555,,,,,,#42#, &Z3=1 2\r\n"},
+    };
+    for (const auto& test : cases) {
+        ModemOptions options{.unlistedSlot = test.unlisted, .listingLayout = test.layout, .listingWithZ = test.withZ};
+        options.storedStrings = {"5551234,1,5559876", "555,,,,,,#42#,", "1 2"};
+        Running running({}, options);
+        TerminalClient client(running.modem.DevicePath());
+        EXPECT_EQ(client.Exchange("AT&V"), head + test.items + Framed("OK"));
+    }
+    // A string longer than the column still leaves a blank before the next item.
+    ModemOptions options{.listingLayout = ListingLayout::TwoColumns};
+    options.storedStrings = {"", std::string(40, '9'), ""};
+    Running running({}, options);
+    TerminalClient client(running.modem.DevicePath());
+    EXPECT_NE(client.Exchange("AT&V").find("2=" + std::string(40, '9') + " 3=\r\n"), std::string::npos);
+}
+
+// The reports of other modems: no blank after the colon, the station id without quotes.
+TEST(ModemEmulator, WritesReportsWithoutTheBlankAndTheStationIdBareOnRequest)
+{
+    Running running(SampleCalls(), {.reportBlank = false, .quotedStationId = false});
+    TerminalClient client(running.modem.DevicePath());
+    client.Exchange("AT+PFAX=1");
+    EXPECT_EQ(client.Exchange("AT+PCALL=2"), "AT+PCALL=2\r" + Framed("+FCON") + Framed("+FTIME:12")
+                  + Framed("+FTSI:+44 20 7946 0000") + Framed("+FDCS:0,5,0,2,0,0,0,0") + Framed("OK"));
+    EXPECT_EQ(client.Exchange("AT+FDR"), "AT+FDR\r" + Framed("+FHNG:0") + Framed("OK"));
+    client.Exchange("AT+PCALL=1");
+    const std::string request = client.Exchange("AT+FDR");
+    EXPECT_NE(request.find(Framed("+FDCS:0,5,0,2,0,0,0,0") + "\r\n+FSIZE:"), std::string::npos) << request;
+    const std::string status = ReceivePageStream(client);
+    EXPECT_NE(status.find(Framed("+FET:0") + Framed("OK")), std::string::npos);
+    EXPECT_NE(status.find("\r\n+FPTS:1,"), std::string::npos);
+}
+
 TEST(ModemEmulator, EndsThePageStatusWithErrorOnRequest)
 {
     Running running(SampleCalls(), { .pageStatusError = true });
