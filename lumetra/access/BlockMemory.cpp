@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "lumetra.h"
 
@@ -24,19 +23,20 @@ constexpr size_t BLOCK_BYTES = STRIP_BLOCK_SIZE + CACHE_BLOCK_SLACK;
 constexpr size_t MAXIMUM_KEPT_BLOCKS = 512;
 
 // A kept block is poisoned for the address sanitizer, so that a use after its return is
-// found as if it had been freed.
-std::vector<uint8_t*> kept;
+// found as if it had been freed. Plain storage without a destructor, so that the library's
+// unload, which runs after static destructors, still finds the blocks to free.
+uint8_t* kept[MAXIMUM_KEPT_BLOCKS];
+size_t keptCount = 0;
 
 }
 
 uint8_t* TakeBlockMemory(bool& zeroed)
 {
-    if (kept.empty()) {
+    if (keptCount == 0) {
         zeroed = true;
         return static_cast<uint8_t*>(std::calloc(1, BLOCK_BYTES));
     }
-    uint8_t* block = kept.back();
-    kept.pop_back();
+    uint8_t* block = kept[--keptCount];
     BLOCK_UNPOISON(block);
     std::memset(block + STRIP_BLOCK_SIZE, 0, CACHE_BLOCK_SLACK);
     zeroed = false;
@@ -47,20 +47,19 @@ void GiveBackBlockMemory(uint8_t* block)
 {
     if (!block)
         return;
-    if (kept.size() >= MAXIMUM_KEPT_BLOCKS) {
+    if (keptCount == MAXIMUM_KEPT_BLOCKS) {
         std::free(block);
         return;
     }
-    kept.push_back(block);
+    kept[keptCount++] = block;
     BLOCK_POISON(block);
 }
 
 void FreeKeptBlockMemory()
 {
-    for (uint8_t* block : kept) {
+    while (keptCount > 0) {
+        uint8_t* block = kept[--keptCount];
         BLOCK_UNPOISON(block);
         std::free(block);
     }
-    kept.clear();
-    kept.shrink_to_fit();
 }

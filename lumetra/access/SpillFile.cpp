@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "BlockMemory.h"
 #include "lumetra.h"
@@ -19,10 +18,12 @@ constexpr uint16_t BLOCK_OWNED = 1;
 constexpr uint16_t BLOCK_WRITTEN = 2; // written since it was last claimed
 
 // The blocks kept in memory, by block number (nullptr until first written), and the file that
-// takes every other block at its offset, blockNumber * STRIP_BLOCK_SIZE.
+// takes every other block at its offset, blockNumber * STRIP_BLOCK_SIZE. The table is plain
+// memory, which the library's unload (after static destructors) can still give back.
 struct SpillStore
 {
-    std::vector<uint8_t*> memory;
+    uint8_t** memory = nullptr;
+    uint32_t memoryBlocks = 0;
     std::string folder;
     int descriptor = -1;
 };
@@ -64,7 +65,7 @@ bool CreateSpillFile()
 // The block's memory, taken on its first write; nullptr when it lives in the file.
 uint8_t* MemoryBlock(uint32_t blockNumber, bool writing)
 {
-    if (blockNumber >= store.memory.size())
+    if (blockNumber >= store.memoryBlocks)
         return nullptr;
     uint8_t*& block = store.memory[blockNumber];
     if (!block && writing) {
@@ -137,15 +138,18 @@ bool PrepareSpillStore(int32_t memoryBlocks)
     store.folder = TemporaryFolder();
     if (::access(store.folder.c_str(), W_OK | X_OK) != 0)
         return false;
-    store.memory.assign(size_t(std::max(memoryBlocks, 0)), nullptr);
+    store.memory = static_cast<uint8_t**>(std::calloc(size_t(std::max(memoryBlocks, 1)), sizeof(uint8_t*)));
+    store.memoryBlocks = store.memory ? uint32_t(std::max(memoryBlocks, 0)) : 0;
     return true;
 }
 
 void CloseSpillStore()
 {
-    for (uint8_t* block : store.memory)
-        GiveBackBlockMemory(block);
-    store.memory.clear();
+    for (uint32_t block = 0; block < store.memoryBlocks; ++block)
+        GiveBackBlockMemory(store.memory[block]);
+    std::free(store.memory);
+    store.memory = nullptr;
+    store.memoryBlocks = 0;
     if (store.descriptor >= 0)
         ::close(store.descriptor);
     store.descriptor = -1;
