@@ -138,8 +138,9 @@ bool PrepareSpillStore(int32_t memoryBlocks)
     store.folder = TemporaryFolder();
     if (::access(store.folder.c_str(), W_OK | X_OK) != 0)
         return false;
-    store.memory = static_cast<uint8_t**>(std::calloc(size_t(std::max(memoryBlocks, 1)), sizeof(uint8_t*)));
-    store.memoryBlocks = store.memory ? uint32_t(std::max(memoryBlocks, 0)) : 0;
+    memoryBlocks = std::max(memoryBlocks, SPILL_MEMORY_MINIMUM_BLOCKS);
+    store.memory = static_cast<uint8_t**>(std::calloc(size_t(memoryBlocks), sizeof(uint8_t*)));
+    store.memoryBlocks = store.memory ? uint32_t(memoryBlocks) : 0;
     return true;
 }
 

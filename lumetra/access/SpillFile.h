@@ -6,7 +6,12 @@
 
 #include <cstdint>
 
-// Readies the store for a new pool: up to `memoryBlocks` blocks are kept in memory, and the
+// The spill store keeps at least this many blocks (2 MB) in memory, taken as they are first
+// written: a page, its turned copy and a saved page's strips fit even with the smallest pool.
+constexpr int32_t SPILL_MEMORY_MINIMUM_BLOCKS = 128;
+
+// Readies the store for a new pool: up to `memoryBlocks` blocks (at least
+// SPILL_MEMORY_MINIMUM_BLOCKS) are kept in memory, and the
 // temporary folder (TMPDIR, else /tmp) must be a folder the file can be made in; false when
 // it is not.
 bool PrepareSpillStore(int32_t memoryBlocks);

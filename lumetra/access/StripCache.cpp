@@ -101,8 +101,8 @@ bool IsEvictable(const CacheEntry& entry)
 
 }
 
-// The spill store keeps as many blocks in memory as the pool has, so a page that fits the
-// pool never touches the spill file. Set-up fails when the temporary folder could not take
+// The spill store keeps as many blocks in memory as the pool has (and at least
+// SPILL_MEMORY_MINIMUM_BLOCKS), so a page that fits never touches the spill file. Set-up fails when the temporary folder could not take
 // the file.
 int32_t SetUpCache()
 {

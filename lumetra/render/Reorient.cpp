@@ -188,12 +188,11 @@ private:
             if (!strip)
                 return CacheShortage();
             auto* turned = reinterpret_cast<uint8_t*>(LIBLockCacheID(id));
+            const bool reverseBits = !(flags & REORIENT_HOR_MIRROR);
             if (Clockwise())
-                RotateStripClockwise(turned, strip, m, n);
+                RotateStripClockwise(turned, strip, m, n, reverseBits);
             else
-                RotateStripCounterClockwise(turned, strip, m, n);
-            if (!(flags & REORIENT_HOR_MIRROR))
-                ReverseBits(turned, size_t(m) * size_t(n) * 8);
+                RotateStripCounterClockwise(turned, strip, m, n, reverseBits);
             LIBUnlockCacheID(id);
             LIBUnloadImageStrip(source, s, plane);
         }

@@ -32,32 +32,52 @@ uint64_t Transpose(uint64_t x)
     return x;
 }
 
+// The bits of every byte in reverse order.
+uint64_t ReverseByteBits(uint64_t x)
+{
+    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+    return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
 // Turns the block half way round: all 64 bits in reverse order.
 uint64_t HalfTurn(uint64_t x)
 {
-    x = __builtin_bswap64(x);
-    x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
-    x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
-    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
-    return x;
+    return ReverseByteBits(__builtin_bswap64(x));
 }
 
-}
-
-void RotateStripClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)
+// Reversing the bits of every byte of a transposed block is the same as transposing the block
+// with its rows in reverse order: one byte swap instead of a bit reversal.
+template <bool reverseBits>
+void TurnClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)
 {
     for (int32_t b = 0; b < n; ++b)
         for (int32_t c = 0; c < m; ++c) {
-            uint64_t block = Transpose(LoadBlock(src + 8 * b * m + c, m));
-            StoreBlock(block, dst + 8 * c * n + (n - 1 - b), n);
+            const uint64_t block = LoadBlock(src + 8 * b * m + c, m);
+            StoreBlock(Transpose(reverseBits ? __builtin_bswap64(block) : block), dst + 8 * c * n + (n - 1 - b), n);
         }
 }
 
-void RotateStripCounterClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)
+// A half turn with its rows in reverse order again is the bit reversal of every byte.
+template <bool reverseBits>
+void TurnCounterClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)
 {
     for (int32_t b = 0; b < n; ++b)
         for (int32_t c = 0; c < m; ++c) {
-            uint64_t block = Transpose(HalfTurn(LoadBlock(src + 8 * b * m + c, m)));
-            StoreBlock(block, dst + (8 * m - 8 - 8 * c) * n + b, n);
+            const uint64_t block = LoadBlock(src + 8 * b * m + c, m);
+            StoreBlock(Transpose(reverseBits ? ReverseByteBits(block) : HalfTurn(block)),
+                       dst + (8 * m - 8 - 8 * c) * n + b, n);
         }
+}
+
+}
+
+void RotateStripClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n, bool reverseBits)
+{
+    reverseBits ? TurnClockwise<true>(dst, src, m, n) : TurnClockwise<false>(dst, src, m, n);
+}
+
+void RotateStripCounterClockwise(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n, bool reverseBits)
+{
+    reverseBits ? TurnCounterClockwise<true>(dst, src, m, n) : TurnCounterClockwise<false>(dst, src, m, n);
 }

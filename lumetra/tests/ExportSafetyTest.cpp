@@ -11,6 +11,7 @@
 #include "ImageTable.h"
 #include "RenderTestSupport.h"
 #include "StripCache.h"
+#include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
@@ -80,14 +81,31 @@ protected:
         return rows;
     }
 
+    // An image holding as many written strips as the spill store keeps in memory, so that
+    // every strip written back later must go to the spill file.
+    static int32_t FillSpillMemory()
+    {
+        PictureMetric metric = BlankMetric(1728, SPILL_MEMORY_MINIMUM_BLOCKS * 64);
+        const int32_t filler = LIBCreateImage(&metric, IMG_NO_READAHEAD);
+        for (int32_t strip = 0; strip < metric.stripCount; ++strip) {
+            LIBLockImageStrip(filler, strip, 0);
+            LIBContaminateImageStrip(filler, strip, 0);
+            LIBUnlockImageStrip(filler, strip, 0);
+            LIBUnloadImageStrip(filler, strip, 0);
+        }
+        LIBFlushContaminatedImage(filler);
+        return filler;
+    }
+
     const BitImage page = MakeTestPage(1728, 1100, 7);
 };
 
 TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
 {
+    FillSpillMemory();
     PictureMetric metric = BlankMetric(1728, 12 * 64);
     const int32_t image = LIBCreateImage(&metric, IMG_NO_READAHEAD);
-    ASSERT_EQ(image, 1);
+    ASSERT_EQ(image, 2);
     int32_t failedStrip = -1;
     {
         const FileSizeLimit full(0);
@@ -120,8 +138,9 @@ TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
 
 TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
 {
+    FillSpillMemory();
     const int32_t image = ImageOf(page); // its last strips are changed in the cache
-    ASSERT_EQ(image, 1);
+    ASSERT_EQ(image, 2);
     const std::string path = TempPath("spill-full.tif");
     int32_t result;
     {
@@ -136,6 +155,7 @@ TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
 
 TEST_F(ExportSafety, RotationThatNeedsAFullSpillFileFailsAndMakesNoImage)
 {
+    FillSpillMemory();
     const int32_t image = ImageOf(page);
     ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
     const int32_t reference = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
@@ -148,7 +168,7 @@ TEST_F(ExportSafety, RotationThatNeedsAFullSpillFileFailsAndMakesNoImage)
         result = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
     }
     EXPECT_EQ(result, LIB_ERR_SPILL_WRITE);
-    EXPECT_EQ(OpenImageCount(), 1);
+    EXPECT_EQ(OpenImageCount(), 2);
     const int32_t again = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
     ASSERT_GT(again, 0);
     EXPECT_EQ(ReadImageRows(again).bits, turned.bits);

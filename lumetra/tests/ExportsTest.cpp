@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
@@ -88,10 +89,11 @@ TEST(SharedLibrary, UnloadDeletesSpillFile)
         auto unload = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(::dlsym(library, "LIBUnloadImageStrip"));
         ASSERT_TRUE(enforce && create && close && lock && mark && unload);
         ASSERT_EQ(enforce(), 3);
-        // Ten changed strips do not fit the three blocks kept in memory: the spill file is made.
-        PictureMetric metric = BlankMetric(1728, 1000);
+        // More changed strips than the spill store keeps in memory: the spill file is made.
+        const int32_t strips = SPILL_MEMORY_MINIMUM_BLOCKS + 10;
+        PictureMetric metric = BlankMetric(1728, strips * 64);
         ASSERT_EQ(create(&metric, IMG_NO_READAHEAD), 1);
-        for (int32_t strip = 0; strip < 10; ++strip) {
+        for (int32_t strip = 0; strip < strips; ++strip) {
             ASSERT_GT(lock(1, strip, 0), 0) << strip;
             mark(1, strip, 0);
             unload(1, strip, 0);

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "ImageTable.h"
+#include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
 using namespace lumetra_test;
 
 namespace {
+
+// Rows of a page with more strips than the smallest pool's spill store keeps in memory.
+constexpr int32_t SPILL_TALL_PAGE = 12000;
 
 class OpenImage : public testing::Test
 {
@@ -109,12 +113,12 @@ TEST_F(OpenImage, TiffResolutionIsNotCorrected)
 
 TEST_F(OpenImage, HandlesAreReusedAndSpillFileEndsWithLastImage)
 {
-    std::string tiff = ToolTiff("page.tif", 600);
+    std::string tiff = ToolTiff("page.tif", SPILL_TALL_PAGE);
     ASSERT_FALSE(tiff.empty());
     LIBSetCacheSize(0, 0, 0);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, IMG_NO_READAHEAD, nullptr, 0), 2);
-    EXPECT_EQ(SpillFiles().size(), 1u) << "the minimum pool keeps three strips in memory, the page has ten";
+    EXPECT_EQ(SpillFiles().size(), 1u) << "two tall pages do not fit the spill store's memory";
     EXPECT_EQ(LIBCloseImage(1), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(FindImage(1)->flags, 0);
@@ -128,9 +132,9 @@ TEST_F(OpenImage, HandlesAreReusedAndSpillFileEndsWithLastImage)
 // A page that fits the pool lives in memory: no spill file is made for it.
 TEST_F(OpenImage, PageThatFitsThePoolMakesNoSpillFile)
 {
-    std::string tiff = ToolTiff("page.tif", 600);
+    std::string tiff = ToolTiff("page.tif", SPILL_TALL_PAGE);
     ASSERT_FALSE(tiff.empty());
-    LIBSetCacheSize(1024, 0, 0);
+    LIBSetCacheSize(4096, 0, 0);
     int32_t handle = LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0);
     ASSERT_EQ(handle, 1);
     EXPECT_TRUE(SpillFiles().empty());

@@ -74,8 +74,11 @@ protected:
         return light == dark ? light.back() : -1;
     }
 
+    // More strips than the spill store keeps in memory.
+    static constexpr int32_t SPILLING_STRIPS = SPILL_MEMORY_MINIMUM_BLOCKS + 12;
+
     // Writes every strip of an image through a pool too small for it, so that strips must
-    // leave memory.
+    // leave the pool.
     static void WriteEveryStrip(int32_t handle, int32_t strips)
     {
         for (int32_t strip = 0; strip < strips; ++strip)
@@ -428,14 +431,14 @@ TEST_F(StripCache, SpillFileIsMadeOnlyWhenStripsLeaveMemoryAndEndsWithLastClose)
     int32_t second = CreateImage(2);
     WriteEveryStrip(second, 2);
     ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
-    EXPECT_TRUE(SpillFiles().empty()) << "strips that fit the pool's memory must not make a spill file";
-    int32_t large = CreateImage(12, IMG_NO_READAHEAD);
-    WriteEveryStrip(large, 12);
+    EXPECT_TRUE(SpillFiles().empty()) << "strips that fit the store's memory must not make a spill file";
+    int32_t large = CreateImage(SPILLING_STRIPS, IMG_NO_READAHEAD);
+    WriteEveryStrip(large, SPILLING_STRIPS);
     std::vector<std::string> spill = SpillFiles();
     ASSERT_EQ(spill.size(), 1u);
     EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "the name goes as soon as the file is open";
-    for (int32_t strip = 11; strip >= 0; --strip)
-        EXPECT_EQ(ReadStripByte(large, strip), 0x40 + strip) << strip;
+    for (int32_t strip = SPILLING_STRIPS - 1; strip >= 0; --strip)
+        EXPECT_EQ(ReadStripByte(large, strip), uint8_t(0x40 + strip)) << strip;
     EXPECT_EQ(ReadStripByte(first, 1), 0x41);
     LIBCloseImage(first);
     LIBCloseImage(large);
@@ -473,9 +476,9 @@ TEST_F(StripCache, EnforcedPoolServesFirstImageAndEndsWithLastClose)
     LIBSetCacheSize(64, 0, 0);
     EXPECT_EQ(LIBEnforceCacheAlloc(), 4);
     LIBSetCacheSize(128, 0, 0);
-    int32_t image = CreateImage(12, IMG_NO_READAHEAD);
+    int32_t image = CreateImage(SPILLING_STRIPS, IMG_NO_READAHEAD);
     EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 64) << "the enforced pool must be kept";
-    WriteEveryStrip(image, 12);
+    WriteEveryStrip(image, SPILLING_STRIPS);
     EXPECT_EQ(SpillFiles().size(), 1u);
     LIBCloseImage(image);
     EXPECT_TRUE(SpillFiles().empty());
