@@ -13,6 +13,8 @@ struct CacheEntry
     uint16_t state;     // CE_ bits
     int32_t lockCount;
     uint16_t age;       // larger is more recent
+    uint32_t home;      // spill block of the strip held
+    bool unzeroed;      // memory kept from an earlier pool, cleared when first locked
 };
 
 // Owner of a block lent through LIBCacheAllocate.
@@ -37,8 +39,9 @@ uint8_t* LockCacheBlock(int32_t index);
 int32_t UnlockCacheBlock(int32_t index);
 // Unlocks once and unpins when no lock remains; returns 1 when unpinned, else 0.
 int32_t ReleaseCacheBlock(int32_t index);
-// Writes a dirty strip to its home in the spill file and unpins the entry if unlocked.
-void WriteBackCacheBlock(int32_t index);
-// The least recently used evictable entry, or -1; when it is dirty, every dirty entry is
-// written back first.
+// Writes a dirty strip to its home in the spill store and unpins the entry if unlocked; returns
+// 0, or the spill store's code with the entry left dirty.
+int32_t WriteBackCacheBlock(int32_t index);
+// The least recently used evictable entry; when it is dirty, every dirty entry is written back
+// first. LIB_ERR_CACHE when none is evictable, the spill store's code when a write-back fails.
 int32_t ChooseVictim();

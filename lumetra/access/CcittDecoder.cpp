@@ -118,25 +118,9 @@ int PixelAt(const uint8_t* row, int32_t x)
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-// Entries after the last changing element of a list, all equal to the width, so that b1 and
-// b2 can be read past the last change.
-constexpr int32_t CHANGE_SENTINELS = 4;
-
 void EndChangeList(int32_t* changes, int32_t count, int32_t width)
 {
     std::fill(changes + count, changes + count + CHANGE_SENTINELS, width);
-}
-
-// The changing elements of a bitmap row, then the sentinels.
-void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
-{
-    int32_t count = 0;
-    int colour = 0;
-    for (int32_t x = FindColour(row, 0, 1, width); x < width; x = FindColour(row, x, colour ^ 1, width)) {
-        changes[count++] = x;
-        colour ^= 1;
-    }
-    EndChangeList(changes, count, width);
 }
 
 // Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
@@ -399,6 +383,40 @@ int16_t DecodeUncompressed(uint16_t width, CcittInput& input, uint8_t* current)
 }
 
 } // namespace
+
+// 64 pixels at a time: a pixel differs from the one before it where the word and the word
+// shifted by one pixel (with the last pixel of the word before) differ.
+void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes)
+{
+    const int32_t rowBytes = (width + 7) / 8;
+    int32_t count = 0;
+    uint64_t before = 0; // the last pixel of the word before, white before the row
+    for (int32_t at = 0; at < rowBytes; at += 8) {
+        uint64_t word = 0; // pixel at * 8 in the most significant bit
+        if (at + 8 <= rowBytes) [[likely]] {
+            std::memcpy(&word, row + at, 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                word = __builtin_bswap64(word);
+            }
+        } else {
+            for (int32_t index = at; index < rowBytes; ++index) {
+                word |= uint64_t(row[index]) << (56 - 8 * (index - at));
+            }
+        }
+        uint64_t flips = word ^ ((word >> 1) | (before << 63));
+        before = word & 1;
+        const int32_t first = at * 8;
+        if (width - first < 64) {
+            flips &= ~uint64_t(0) << (64 - (width - first)); // no change past the row
+        }
+        while (flips) {
+            const int leading = std::countl_zero(flips);
+            changes[count++] = first + leading;
+            flips ^= (uint64_t(1) << 63) >> leading;
+        }
+    }
+    EndChangeList(changes, count, width);
+}
 
 uint8_t CcittModeForCompression(int32_t compression)
 {

@@ -34,6 +34,15 @@ struct CcittInput
     uint8_t* bitState = nullptr;
 };
 
+// Entries after the last changing element of a list, all equal to the width, so that b1 and
+// b2 can be read past the last change.
+constexpr int32_t CHANGE_SENTINELS = 4;
+
+// The changing elements of a bitmap row of `width` pixels (each pixel that differs from the one
+// before it; the pixel before the row is white), then CHANGE_SENTINELS entries of `width`.
+// `changes` has room for width + CHANGE_SENTINELS entries.
+void CollectChanges(const uint8_t* row, int32_t width, int32_t* changes);
+
 // The changing elements of the row decoded last, kept by a caller that decodes a page row
 // after row, so that two-dimensional rows find b1 and b2 in a list instead of scanning the
 // reference row. Each list holds ascending positions (even entries are changes to black, odd

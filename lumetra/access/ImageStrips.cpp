@@ -26,6 +26,10 @@ uint8_t* FillStrip(ImageRecord& image, int32_t strip, int32_t plane)
     int32_t last = first;
     if (!(image.flags & IMG_NO_READAHEAD))
         last = first + std::min(end - first, FreeCacheBlocks()) - 1;
+    if (last < first) {
+        ChooseVictim(); // finds none, which CacheShortage() then reports
+        return nullptr;
+    }
     for (int32_t index = first; index <= last; ++index) {
         int32_t held = FindCacheEntry(image.handle, index / planes, index % planes, ANY_STATE);
         if (held >= 0)
@@ -38,13 +42,18 @@ uint8_t* FillStrip(ImageRecord& image, int32_t strip, int32_t plane)
         int32_t victim = ChooseVictim();
         if (victim < 0)
             break;
-        uint8_t* memory = LockCacheBlock(victim);
-        if (!(image.flags & IMG_FRESH))
-            ReadSpillBlock(memory, image.stripMap[index], image.metric.whiteIsOne ? 0xFF : 0x00);
         CacheEntry& entry = CacheEntryAt(victim);
+        const bool fresh = image.flags & IMG_FRESH;
+        entry.unzeroed = entry.unzeroed && fresh; // a read fills the whole block
+        uint8_t* memory = LockCacheBlock(victim);
+        if (!fresh && ReadSpillBlock(memory, image.stripMap[index], image.metric.whiteIsOne ? 0xFF : 0x00) < 0) {
+            entry = CacheEntry{memory}; // the block holds nothing whole any more
+            break;
+        }
         entry.owner = image.handle;
         entry.strip = index / planes;
         entry.plane = index % planes;
+        entry.home = image.stripMap[index];
         if (index == first)
             asked = memory;
         else
@@ -117,11 +126,5 @@ int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int32_t plane)
 
 int32_t LIBFlushContaminatedImage(int32_t handle)
 {
-    for (int32_t i = 0; i < ActiveCacheEntries(); ++i) {
-        const CacheEntry& entry = CacheEntryAt(i);
-        bool ofImage = handle == 0 ? entry.owner > 0 : entry.owner == handle;
-        if (ofImage && (entry.state & CE_DIRTY))
-            WriteBackCacheBlock(i);
-    }
-    return 1;
+    return WriteBackChangedStrips(handle);
 }

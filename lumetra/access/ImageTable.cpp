@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "SpillFile.h"
-#include "StripCache.h"
 
 namespace {
 
@@ -61,16 +60,17 @@ void FreeStripMap(ImageRecord& image)
     image.stripMapSize = 0;
 }
 
-void FreeImageSlot(ImageRecord& image)
+}
+
+void FreeImage(ImageRecord& image)
 {
     int32_t slot = image.handle - 1;
     FreeStripMap(image);
     image.handle = 0;
+    image.closePending = false;
     --table.openImages;
     if (slot < table.freeHint)
         table.freeHint = slot;
-}
-
 }
 
 int32_t AllocateImageHandle(uint16_t flags)
@@ -109,7 +109,7 @@ int32_t MakeImage(uint16_t flags, const PictureMetric& metric)
     ImageRecord& image = *FindImage(handle);
     int32_t attached = AttachStripMap(image, metric.stripCount, metric.planes);
     if (attached < 0) {
-        FreeImageSlot(image);
+        FreeImage(image);
         return attached;
     }
     image.metric = metric;
@@ -132,11 +132,9 @@ int32_t OpenImageCount()
     return table.openImages;
 }
 
-void CloseAllImages()
+int32_t ImageSlots()
 {
-    for (int32_t slot = 0; slot < table.slots; ++slot)
-        if (table.records[slot].handle != 0)
-            LIBCloseImage(table.records[slot].handle);
+    return table.slots;
 }
 
 void FreeImageTable()
@@ -153,28 +151,13 @@ int32_t StripIndex(const ImageRecord& image, int32_t strip, int32_t plane)
     return index < image.stripMapSize ? int32_t(index) : -1;
 }
 
-int32_t LIBCreateImage(const PictureMetric* metric, int32_t flags)
-{
-    if (!metric)
-        return LIB_ERR_ARGUMENT;
-    if (SetUpCache() == 0)
-        return LIB_ERR_CACHE;
-    int32_t handle = MakeImage(CallerImageFlags(flags), *metric);
-    if (handle < 0)
-        ReleaseIdleCache();
-    return handle;
-}
-
-int32_t LIBCloseImage(int32_t handle)
+int32_t WriteStripToSpill(int32_t handle, int32_t strip, int32_t plane, const uint8_t* block)
 {
     ImageRecord* image = FindImage(handle);
-    if (!image)
+    int32_t index = image ? StripIndex(*image, strip, plane) : -1;
+    if (index < 0)
         return LIB_ERR_ARGUMENT;
-    DropImageStrips(handle);
-    FreeImageSlot(*image);
-    if (table.openImages == 0)
-        TearDownCache();
-    return 1;
+    return WriteSpillBlock(block, image->stripMap[index]);
 }
 
 int32_t LIBGetImageMetric(int32_t handle, PictureMetric* out)

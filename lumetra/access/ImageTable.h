@@ -12,6 +12,7 @@ struct ImageRecord
     PictureMetric metric;
     uint32_t* stripMap;    // spill block of every strip: index strip * planes + plane
     int32_t stripMapSize;  // entries in stripMap
+    bool closePending;     // closed by the caller while an export works on it
 };
 
 // Takes the first free slot from the hint onward, or appends one; returns the handle or
@@ -29,12 +30,18 @@ int32_t MakeImage(uint16_t flags, const PictureMetric& metric);
 constexpr int32_t MAX_GROWN_STRIPS = 65536;
 // Adds strips to a growable image up to `strips` per plane; returns 1 or LIB_ERR_MEMORY.
 int32_t GrowImageStrips(ImageRecord& image, int32_t strips);
+// Gives back the image's spill blocks and strip map and frees its slot.
+void FreeImage(ImageRecord& image);
 // Number of open images.
 int32_t OpenImageCount();
-// Closes every open image (the last close tears the cache down).
-void CloseAllImages();
+// Number of slots; every open image's handle lies between 1 and this.
+int32_t ImageSlots();
 // Frees the table itself; only while no image is open.
 void FreeImageTable();
 
 // Linear index of a strip in its image's strip map, or -1 when the image has no such strip.
 int32_t StripIndex(const ImageRecord& image, int32_t strip, int32_t plane);
+
+// Writes a finished strip's STRIP_BLOCK_SIZE bytes to its home block in the spill store;
+// returns 0, the spill store's code, or LIB_ERR_ARGUMENT when the image has no such strip.
+int32_t WriteStripToSpill(int32_t handle, int32_t strip, int32_t plane, const uint8_t* block);

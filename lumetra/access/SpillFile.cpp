@@ -1,14 +1,15 @@
-// The spill file and its block map.
+// The spill store, its file and its block map.
 #include "SpillFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "BlockMemory.h"
 #include "lumetra.h"
 
 namespace {
@@ -16,18 +17,16 @@ namespace {
 constexpr uint16_t BLOCK_OWNED = 1;
 constexpr uint16_t BLOCK_WRITTEN = 2; // written since it was last claimed
 
-// Blocks move between memory and the spill file through a shared mapping of the file, which
-// grows (with its disk space reserved first, so that writing to it cannot fault) as blocks
-// further on are written.
-struct SpillFile
+// The blocks kept in memory, by block number (nullptr until first written), and the file that
+// takes every other block at its offset, blockNumber * STRIP_BLOCK_SIZE. The table is plain
+// memory, which the library's unload (after static destructors) can still give back.
+struct SpillStore
 {
+    uint8_t** memory = nullptr;
+    uint32_t memoryBlocks = 0;
+    std::string folder;
     int descriptor = -1;
-    uint8_t* mapping = nullptr;
-    size_t mapped = 0; // bytes of the file mapped (and reserved)
 };
-
-// The file grows in steps of at least this many blocks, and at least doubles.
-constexpr size_t SPILL_GROWTH_BLOCKS = 64;
 
 struct SpillBlockMap
 {
@@ -36,7 +35,7 @@ struct SpillBlockMap
     int32_t freeHint = 0;      // no free block lies below it
 };
 
-SpillFile spill;
+SpillStore store;
 SpillBlockMap blockMap;
 
 std::string TemporaryFolder()
@@ -45,28 +44,62 @@ std::string TemporaryFolder()
     return folder && *folder ? folder : "/tmp";
 }
 
-int64_t BlockOffset(uint32_t blockNumber)
+off_t BlockOffset(uint32_t blockNumber)
 {
-    return int64_t(blockNumber) * STRIP_BLOCK_SIZE;
+    return off_t(blockNumber) * STRIP_BLOCK_SIZE;
 }
 
-// Maps the file up to and including block `blockNumber`; false when the disk space or the
-// mapping cannot be had.
-bool MapThrough(uint32_t blockNumber)
+// Creates the spill file; its name is removed at once, so that nothing is left behind when the
+// process is killed.
+bool CreateSpillFile()
 {
-    const size_t needed = (size_t(blockNumber) + 1) * STRIP_BLOCK_SIZE;
-    if (needed <= spill.mapped)
-        return true;
-    const size_t size = std::max({needed, spill.mapped * 2, SPILL_GROWTH_BLOCKS * STRIP_BLOCK_SIZE});
-    if (::posix_fallocate(spill.descriptor, 0, off_t(size)) != 0)
+    std::string path = store.folder + "/ZQXXXXXX";
+    int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    void* mapping = spill.mapping
-                        ? ::mremap(spill.mapping, spill.mapped, size, MREMAP_MAYMOVE)
-                        : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, spill.descriptor, 0);
-    if (mapping == MAP_FAILED)
-        return false;
-    spill.mapping = static_cast<uint8_t*>(mapping);
-    spill.mapped = size;
+    ::unlink(path.c_str());
+    store.descriptor = descriptor;
+    return true;
+}
+
+// The block's memory, taken on its first write; nullptr when it lives in the file.
+uint8_t* MemoryBlock(uint32_t blockNumber, bool writing)
+{
+    if (blockNumber >= store.memoryBlocks)
+        return nullptr;
+    uint8_t*& block = store.memory[blockNumber];
+    if (!block && writing) {
+        bool zeroed;
+        block = TakeBlockMemory(zeroed);
+    }
+    return block;
+}
+
+bool WriteWhole(const uint8_t* data, off_t offset)
+{
+    size_t done = 0;
+    while (done < STRIP_BLOCK_SIZE) {
+        ssize_t written = ::pwrite(store.descriptor, data + done, STRIP_BLOCK_SIZE - done, offset + off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
+}
+
+bool ReadWhole(uint8_t* data, off_t offset)
+{
+    size_t done = 0;
+    while (done < STRIP_BLOCK_SIZE) {
+        ssize_t read = ::pread(store.descriptor, data + done, STRIP_BLOCK_SIZE - done, offset + off_t(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += size_t(read);
+    }
     return true;
 }
 
@@ -92,63 +125,70 @@ bool GrowSpillBlockMap(int32_t more)
     return true;
 }
 
-}
-
-bool CreateSpillFile()
-{
-    DeleteSpillFile();
-    std::string path = TemporaryFolder() + "/ZQXXXXXX";
-    int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    ::unlink(path.c_str());
-    spill.descriptor = descriptor;
-    return true;
-}
-
-void DeleteSpillFile()
-{
-    if (!SpillFileIsOpen())
-        return;
-    if (spill.mapping)
-        ::munmap(spill.mapping, spill.mapped);
-    ::close(spill.descriptor);
-    spill = SpillFile();
-}
-
-bool SpillFileIsOpen()
-{
-    return spill.descriptor >= 0;
-}
-
-static bool SpillBlockWritten(uint32_t blockNumber)
+bool SpillBlockWritten(uint32_t blockNumber)
 {
     return blockNumber < uint32_t(blockMap.count) && (blockMap.bits[blockNumber] & BLOCK_WRITTEN);
 }
 
+}
+
+bool PrepareSpillStore(int32_t memoryBlocks)
+{
+    CloseSpillStore();
+    store.folder = TemporaryFolder();
+    if (::access(store.folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    memoryBlocks = std::max(memoryBlocks, SPILL_MEMORY_MINIMUM_BLOCKS);
+    store.memory = static_cast<uint8_t**>(std::calloc(size_t(memoryBlocks), sizeof(uint8_t*)));
+    store.memoryBlocks = store.memory ? uint32_t(memoryBlocks) : 0;
+    return true;
+}
+
+void CloseSpillStore()
+{
+    for (uint32_t block = 0; block < store.memoryBlocks; ++block)
+        GiveBackBlockMemory(store.memory[block]);
+    std::free(store.memory);
+    store.memory = nullptr;
+    store.memoryBlocks = 0;
+    if (store.descriptor >= 0)
+        ::close(store.descriptor);
+    store.descriptor = -1;
+}
+
+bool SpillFileIsOpen()
+{
+    return store.descriptor >= 0;
+}
+
 int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank)
 {
-    if (!SpillFileIsOpen())
-        return -1;
     // A block never written since it was claimed may still hold a closed image's strip.
-    if (!SpillBlockWritten(blockNumber) || (size_t(blockNumber) + 1) * STRIP_BLOCK_SIZE > spill.mapped) {
+    if (!SpillBlockWritten(blockNumber)) {
         std::memset(block, blank, STRIP_BLOCK_SIZE);
         return 0;
     }
-    std::memcpy(block, spill.mapping + BlockOffset(blockNumber), STRIP_BLOCK_SIZE);
-    return STRIP_BLOCK_SIZE;
+    if (const uint8_t* memory = MemoryBlock(blockNumber, false)) {
+        std::memcpy(block, memory, STRIP_BLOCK_SIZE);
+        return 0;
+    }
+    return SpillFileIsOpen() && ReadWhole(block, BlockOffset(blockNumber)) ? 0 : LIB_ERR_SPILL_OPEN;
 }
 
+// The written mark is set only once the whole block has reached memory or the file.
 int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
 {
-    if (!SpillFileIsOpen())
-        return -1;
-    if (!MapThrough(blockNumber))
-        return 0;
-    std::memcpy(spill.mapping + BlockOffset(blockNumber), block, STRIP_BLOCK_SIZE);
+    if (uint8_t* memory = MemoryBlock(blockNumber, true)) {
+        std::memcpy(memory, block, STRIP_BLOCK_SIZE);
+    } else {
+        if (!SpillFileIsOpen() && !CreateSpillFile())
+            return LIB_ERR_SPILL_OPEN;
+        if (!WriteWhole(block, BlockOffset(blockNumber)))
+            return LIB_ERR_SPILL_WRITE;
+    }
     if (blockNumber < uint32_t(blockMap.count))
         blockMap.bits[blockNumber] |= BLOCK_WRITTEN;
-    return STRIP_BLOCK_SIZE;
+    return 0;
 }
 
 int32_t ClaimSpillBlocks(uint32_t* entries, int32_t count)

@@ -2,9 +2,11 @@
 #include "StripCache.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "BlockMemory.h"
 #include "CacheEntries.h"
-#include "ImageTable.h"
+#include "SpillFile.h"
 #include "lumetra.h"
 
 namespace {
@@ -25,14 +27,19 @@ struct CachePool
     int32_t emsBlocks = 0;
     int32_t xmsBlocks = 0;
     bool enforced = false;
+    int32_t shortage = LIB_ERR_CACHE; // why the last victim could not be had
 };
 
 CachePool pool;
 uint16_t ageCounter = 0;  // survives tear-down
 
-uint8_t* AllocateBlockMemory()
+// An entry with a block of memory; a block kept from an earlier pool is cleared when it is
+// first locked, so every block starts zero-filled as a new one does.
+CacheEntry EntryWithMemory(uint8_t* memory, bool zeroed)
 {
-    return static_cast<uint8_t*>(std::calloc(1, STRIP_BLOCK_SIZE + CACHE_BLOCK_SLACK));
+    CacheEntry entry{memory};
+    entry.unzeroed = !zeroed;
+    return entry;
 }
 
 // Obtains up to `count` more blocks, stopping at the first that memory refuses.
@@ -43,22 +50,23 @@ void ObtainBlocks(int32_t count)
         if (!entries)
             return;
         pool.entries = entries;
-        uint8_t* memory = AllocateBlockMemory();
+        bool zeroed;
+        uint8_t* memory = TakeBlockMemory(zeroed);
         if (!memory)
             return;
-        pool.entries[pool.obtained++] = CacheEntry{memory};
+        pool.entries[pool.obtained++] = EntryWithMemory(memory, zeroed);
     }
 }
 
 void FreePool()
 {
     for (int32_t i = 0; i < pool.obtained; ++i)
-        std::free(pool.entries[i].memory);
+        GiveBackBlockMemory(pool.entries[i].memory);
     std::free(pool.entries);
     int32_t requested = pool.requestedBlocks;
     pool = CachePool();
     pool.requestedBlocks = requested;
-    DeleteSpillFile();
+    CloseSpillStore();
 }
 
 // With the minimum pool, the last block becomes the reserved one, without memory until a
@@ -70,7 +78,7 @@ void FinishSetUp()
         return;
     pool.reserved = pool.obtained - 1;
     CacheEntry& reserved = pool.entries[pool.reserved];
-    std::free(reserved.memory);
+    GiveBackBlockMemory(reserved.memory);
     reserved = CacheEntry{nullptr};
     reserved.state = CE_DISABLED;
     --pool.active;
@@ -78,7 +86,7 @@ void FinishSetUp()
 
 void ClearCacheEntry(CacheEntry& entry)
 {
-    entry = CacheEntry{entry.memory};
+    entry = EntryWithMemory(entry.memory, !entry.unzeroed);
 }
 
 bool IsLentBlock(int32_t cacheId)
@@ -93,39 +101,43 @@ bool IsEvictable(const CacheEntry& entry)
 
 }
 
-// Without a spill file the pool could not keep strips it evicts, so set-up fails then.
+// The spill store keeps as many blocks in memory as the pool has (and at least
+// SPILL_MEMORY_MINIMUM_BLOCKS), so a page that fits never touches the spill file. Set-up fails when the temporary folder could not take
+// the file.
 int32_t SetUpCache()
 {
     if (pool.obtained > 0)
         return pool.obtained;
-    if (!CreateSpillFile())
-        return 0;
     ObtainBlocks(pool.requestedBlocks);
     if (pool.obtained < MINIMUM_POOL_BLOCKS) {
         FreePool();
-        if (CreateSpillFile())
-            ObtainBlocks(MINIMUM_POOL_BLOCKS);
+        ObtainBlocks(MINIMUM_POOL_BLOCKS);
         if (pool.obtained < MINIMUM_POOL_BLOCKS) {
             FreePool();
             return 0;
         }
     }
+    if (!PrepareSpillStore(pool.obtained)) {
+        FreePool();
+        return 0;
+    }
     FinishSetUp();
     return pool.obtained;
 }
 
-int32_t TearDownCache()
+void TearDownCache()
 {
-    if (OpenImageCount() > 0)
-        return 0;
     FreePool();
-    return 1;
 }
 
-void ReleaseIdleCache()
+bool CacheIsEnforced()
 {
-    if (!pool.enforced)
-        TearDownCache();
+    return pool.enforced;
+}
+
+int32_t CacheShortage()
+{
+    return pool.shortage;
 }
 
 int32_t FreeCacheBlocks()
@@ -144,14 +156,29 @@ void DropImageStrips(int32_t handle)
             ClearCacheEntry(pool.entries[i]);
 }
 
+int32_t WriteBackChangedStrips(int32_t handle)
+{
+    for (int32_t i = 0; i < pool.active; ++i) {
+        const CacheEntry& entry = pool.entries[i];
+        bool ofImage = handle == 0 ? entry.owner > 0 : entry.owner == handle;
+        if (ofImage && (entry.state & CE_DIRTY)) {
+            int32_t written = WriteBackCacheBlock(i);
+            if (written < 0)
+                return written;
+        }
+    }
+    return 1;
+}
+
 int32_t EnableReservedBlock()
 {
     if (pool.active == pool.obtained)
         return 1;
-    uint8_t* memory = AllocateBlockMemory();
+    bool zeroed;
+    uint8_t* memory = TakeBlockMemory(zeroed);
     if (!memory)
         return 0;
-    pool.entries[pool.reserved] = CacheEntry{memory};
+    pool.entries[pool.reserved] = EntryWithMemory(memory, zeroed);
     ++pool.active;
     return 1;
 }
@@ -163,24 +190,13 @@ int32_t DisableReservedBlock()
     CacheEntry& reserved = pool.entries[pool.reserved];
     if (reserved.state & (CE_IN_USE | CE_LOCKED))
         return 0;
-    if (reserved.state & CE_DIRTY)
-        WriteBackCacheBlock(pool.reserved);
-    std::free(reserved.memory);
+    if ((reserved.state & CE_DIRTY) && WriteBackCacheBlock(pool.reserved) < 0)
+        return 0;
+    GiveBackBlockMemory(reserved.memory);
     reserved = CacheEntry{nullptr};
     reserved.state = CE_DISABLED;
     --pool.active;
     return 1;
-}
-
-int32_t WriteStripToSpill(int32_t handle, int32_t strip, int32_t plane, const uint8_t* block)
-{
-    ImageRecord* image = FindImage(handle);
-    int32_t index = image ? StripIndex(*image, strip, plane) : -1;
-    if (index < 0)
-        return LIB_ERR_ARGUMENT;
-    if (!SpillFileIsOpen())
-        return LIB_ERR_SPILL_OPEN;
-    return WriteSpillBlock(block, image->stripMap[index]) == STRIP_BLOCK_SIZE ? 0 : LIB_ERR_SPILL_WRITE;
 }
 
 bool CacheIsSetUp()
@@ -225,6 +241,10 @@ void StampCacheEntry(int32_t index)
 uint8_t* LockCacheBlock(int32_t index)
 {
     CacheEntry& entry = pool.entries[index];
+    if (entry.unzeroed) {
+        std::memset(entry.memory, 0, STRIP_BLOCK_SIZE);
+        entry.unzeroed = false;
+    }
     ++entry.lockCount;
     entry.state |= CE_IN_USE | CE_LOCKED;
     StampCacheEntry(index);
@@ -251,16 +271,16 @@ int32_t ReleaseCacheBlock(int32_t index)
     return 1;
 }
 
-void WriteBackCacheBlock(int32_t index)
+int32_t WriteBackCacheBlock(int32_t index)
 {
     CacheEntry& entry = pool.entries[index];
-    ImageRecord* image = FindImage(entry.owner);
-    int32_t stripIndex = image ? StripIndex(*image, entry.strip, entry.plane) : -1;
-    uint8_t* memory = LockCacheBlock(index);
-    if (stripIndex >= 0)
-        WriteSpillBlock(memory, image->stripMap[stripIndex]);
-    entry.state &= uint16_t(~CE_DIRTY);
-    ReleaseCacheBlock(index);
+    int32_t written = WriteSpillBlock(entry.memory, entry.home);
+    if (written == 0)
+        entry.state &= uint16_t(~CE_DIRTY);
+    if (!(entry.state & CE_LOCKED))
+        entry.state &= uint16_t(~CE_IN_USE);
+    StampCacheEntry(index);
+    return written;
 }
 
 int32_t ChooseVictim()
@@ -269,10 +289,19 @@ int32_t ChooseVictim()
     for (int32_t i = 0; i < pool.active; ++i)
         if (IsEvictable(pool.entries[i]) && (victim < 0 || pool.entries[i].age < pool.entries[victim].age))
             victim = i;
-    if (victim >= 0 && (pool.entries[victim].state & CE_DIRTY))
+    if (victim < 0) {
+        pool.shortage = LIB_ERR_CACHE;
+        return LIB_ERR_CACHE;
+    }
+    if (pool.entries[victim].state & CE_DIRTY)
         for (int32_t i = 0; i < pool.active; ++i)
-            if (pool.entries[i].state & CE_DIRTY)
-                WriteBackCacheBlock(i);
+            if (pool.entries[i].state & CE_DIRTY) {
+                int32_t written = WriteBackCacheBlock(i);
+                if (written < 0) {
+                    pool.shortage = written;
+                    return written;
+                }
+            }
     return victim;
 }
 
@@ -325,6 +354,7 @@ int32_t LIBCacheAllocate()
         return LIB_ERR_CACHE;
     CacheEntry& entry = pool.entries[victim];
     entry.owner = CACHE_OWNER_LENT;
+    entry.home = 0;
     entry.strip = 0;
     entry.plane = 0;
     entry.lockCount = 0;

@@ -448,9 +448,6 @@ int32_t LoadImage(FileRef ref, int32_t handle, ProgressProc progress, intptr_t u
         return LIB_ERR_ARGUMENT;
     }
     const PictureMetric metric = image->metric;
-    if (!SpillFileIsOpen()) {
-        return LIB_ERR_SPILL_OPEN;
-    }
     FileReader file(ref);
     if (!file.IsOpen()) {
         return LIB_ERR_OPEN;

@@ -1,15 +1,19 @@
 // Decoding speed on real fax pages: LIBOpenImage against libtiff's TIFFOpen and
-// TIFFReadEncodedStrip on the same file, side by side in one run. The pages (a typed letter
-// with a dithered halftone picture, standard and fine) are rendered with netpbm and coded
-// with tiffcp by make-fax-pages.sh when the benchmark starts; the MH page is written with
-// libtiff, which tiffcp cannot be asked for. Before a page is timed, its rows are checked
-// equal to libtiff's. After the run a table gives libtiff's time over LIBOpenImage's.
+// TIFFReadEncodedStrip of every strip on the same file, side by side in one run. The pages (a
+// typed letter with a dithered halftone picture, standard and fine) are rendered with netpbm
+// and coded with tiffcp by make-fax-pages.sh when the benchmark starts; the MH page is written
+// with libtiff, which tiffcp cannot be asked for. Before a page is timed, its rows are checked
+// equal to libtiff's. The headline is the lone open: no other image is open, so every
+// iteration sets the strip cache up and tears it down, as a viewer pays when it opens one file
+// after another. The warm open keeps a second image open, so the cache outlives the iterations.
+// After the run a table gives libtiff's time over each open's, and their geometric means.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -149,17 +153,17 @@ bool DecodesLikeLibtiff(const std::string& path)
     return same;
 }
 
-void LumetraOpenImage(benchmark::State& state, const std::string& path)
+// Opens and closes the page; with `warm`, a second image keeps the strip cache alive.
+void LumetraOpenImage(benchmark::State& state, const std::string& path, bool warm)
 {
     if (!DecodesLikeLibtiff(path)) {
         state.SkipWithError("LIBOpenImage decodes differently from libtiff");
         return;
     }
-    // A second image keeps the strip cache and the spill file alive between iterations.
     PictureMetric keep = {};
     keep.bitsPerPixel = keep.planes = keep.width = keep.height = keep.stripRows = keep.stripCount = 1;
     keep.rowBytes = 2;
-    const int32_t keeper = LIBCreateImage(&keep, 0);
+    const int32_t keeper = warm ? LIBCreateImage(&keep, 0) : 0;
     for (auto _ : state) {
         const int32_t handle = LIBOpenImage(reinterpret_cast<FileRef>(path.c_str()), 0, 0, nullptr, 0);
         if (handle <= 0) {
@@ -168,7 +172,9 @@ void LumetraOpenImage(benchmark::State& state, const std::string& path)
         }
         LIBCloseImage(handle);
     }
-    LIBCloseImage(keeper);
+    if (warm) {
+        LIBCloseImage(keeper);
+    }
 }
 
 void LibtiffReadEncodedStrip(benchmark::State& state, const std::string& path)
@@ -185,9 +191,9 @@ void LibtiffReadEncodedStrip(benchmark::State& state, const std::string& path)
     }
 }
 
-// The console output, and then one line per page: libtiff's CPU time over LIBOpenImage's,
-// each the best of its repetitions (--benchmark_repetitions), which other work on the
-// machine disturbs least.
+// The console output, and then one line per page: libtiff's CPU time over the lone and the
+// warm LIBOpenImage's, each the best of its repetitions (--benchmark_repetitions), which other
+// work on the machine disturbs least; and the geometric mean of each ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -198,7 +204,8 @@ public:
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 const std::string name = run.benchmark_name();
                 const size_t slash = name.find('/');
-                double& best = times[name.substr(slash + 1)][name.substr(0, slash)];
+                const size_t end = name.find('/', slash + 1);
+                double& best = times[name.substr(slash + 1, end - slash - 1)][name.substr(0, slash)];
                 best = best > 0 ? std::min(best, run.GetAdjustedCPUTime()) : run.GetAdjustedCPUTime();
             }
         }
@@ -207,18 +214,35 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-20s %12s %12s %8s\n", "page", "lumetra us", "libtiff us", "ratio");
+        std::printf("\n%-18s %9s %9s %10s %11s %11s\n", "page", "lone us", "warm us", "libtiff us", "lone ratio",
+                    "warm ratio");
+        double lonePower = 0, warmPower = 0;
+        int pages = 0;
         for (const auto& [page, byReader] : times) {
-            const auto ours = byReader.find("LIBOpenImage");
-            const auto theirs = byReader.find("libtiff");
-            if (ours != byReader.end() && theirs != byReader.end()) {
-                std::printf("%-20s %12.0f %12.0f %7.2fx\n", page.c_str(), ours->second, theirs->second,
-                            theirs->second / ours->second);
+            const double lone = Find(byReader, "LIBOpenImage-lone");
+            const double warm = Find(byReader, "LIBOpenImage-warm");
+            const double theirs = Find(byReader, "libtiff");
+            if (lone > 0 && warm > 0 && theirs > 0) {
+                std::printf("%-18s %9.0f %9.0f %10.0f %10.2fx %10.2fx\n", page.c_str(), lone, warm, theirs,
+                            theirs / lone, theirs / warm);
+                lonePower += std::log(theirs / lone);
+                warmPower += std::log(theirs / warm);
+                ++pages;
             }
+        }
+        if (pages > 0) {
+            std::printf("%-18s %9s %9s %10s %10.2fx %10.2fx\n", "geometric mean", "", "", "",
+                        std::exp(lonePower / pages), std::exp(warmPower / pages));
         }
     }
 
 private:
+    static double Find(const std::map<std::string, double>& byReader, const std::string& reader)
+    {
+        const auto found = byReader.find(reader);
+        return found == byReader.end() ? 0 : found->second;
+    }
+
     std::map<std::string, std::map<std::string, double>> times;
 };
 
@@ -228,6 +252,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     TIFFSetWarningHandler(nullptr);
+    LIBSetCacheSize(1024, 0, 0); // a viewer's pool: 64 blocks, more than a fine page's strips
     if (!MakePages()) {
         std::fprintf(stderr, "cannot make the benchmark pages (netpbm and libtiff-tools are needed)\n");
         return 1;
@@ -236,7 +261,9 @@ int main(int argc, char** argv)
         for (const char* coding : CODINGS) {
             const std::string page = std::string(resolution) + "-" + coding;
             const std::string path = PagePath(resolution, coding);
-            benchmark::RegisterBenchmark(("LIBOpenImage/" + page).c_str(), LumetraOpenImage, path)
+            benchmark::RegisterBenchmark(("LIBOpenImage-lone/" + page).c_str(), LumetraOpenImage, path, false)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("LIBOpenImage-warm/" + page).c_str(), LumetraOpenImage, path, true)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("libtiff/" + page).c_str(), LibtiffReadEncodedStrip, path)
                 ->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,16 @@
 // Saves a standard and a fine fax page with LIBSaveImage and writes the same rows with
-// libtiff's encoder (TIFFWriteEncodedStrip), in T.4 one- and two-dimensional coding and T.6,
-// so that the two can be compared in one run. Both write a whole file into the temporary
-// folder on every iteration.
+// libtiff's encoder (TIFFWriteEncodedStrip), in T.4 one- and two-dimensional coding, T.6 and
+// PackBits, so that the two can be compared in one run. Both write a whole file into the
+// temporary folder on every iteration; libtiff must read the saved page back to the source
+// rows. After the run a table gives libtiff's time over LIBSaveImage's per coding and page.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,10 +146,21 @@ bool ReadsBackLikeTheSource(const std::string& path, const Page& page)
     if (tiff == nullptr) {
         return false;
     }
-    std::vector<uint8_t> rows(size_t(TIFFStripSize(tiff)));
-    const tmsize_t read = TIFFReadEncodedStrip(tiff, 0, rows.data(), tmsize_t(rows.size()));
+    std::vector<uint8_t> rows(page.bits.size());
+    size_t filled = 0;
+    for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+        const tmsize_t read = TIFFReadEncodedStrip(tiff, strip, rows.data() + filled, tmsize_t(rows.size() - filled));
+        filled += size_t(std::max<tmsize_t>(read, 0));
+    }
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFClose(tiff);
-    return read == tmsize_t(page.bits.size()) && rows == page.bits;
+    if (photometric == PHOTOMETRIC_MINISBLACK) {
+        for (uint8_t& byte : rows) {
+            byte = uint8_t(~byte);
+        }
+    }
+    return filled == page.bits.size() && rows == page.bits;
 }
 
 void LumetraSaveImage(benchmark::State& state)
@@ -186,7 +201,9 @@ void LibtiffWriteEncodedStrip(benchmark::State& state)
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(page.yDpi));
-        if (compression == CMP_T6) {
+        if (compression == CMP_PACKBITS) {
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        } else if (compression == CMP_T6) {
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
         } else {
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
@@ -199,11 +216,64 @@ void LibtiffWriteEncodedStrip(benchmark::State& state)
     }
 }
 
+// The console output, and then one line per coding and page: libtiff's CPU time over
+// LIBSaveImage's, each the best of its repetitions, and their geometric mean.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const std::string name = run.benchmark_name();
+                const size_t slash = name.find('/');
+                double& best = times[name.substr(slash + 1)][name.substr(0, slash)];
+                best = best > 0 ? std::min(best, run.GetAdjustedCPUTime()) : run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-28s %12s %12s %8s\n", "case", "lumetra us", "libtiff us", "ratio");
+        double power = 0;
+        int cases = 0;
+        for (const auto& [name, byWriter] : times) {
+            const auto ours = byWriter.find("LumetraSaveImage");
+            const auto theirs = byWriter.find("LibtiffWriteEncodedStrip");
+            if (ours != byWriter.end() && theirs != byWriter.end()) {
+                std::printf("%-28s %12.0f %12.0f %7.2fx\n", name.c_str(), ours->second, theirs->second,
+                            theirs->second / ours->second);
+                power += std::log(theirs->second / ours->second);
+                ++cases;
+            }
+        }
+        if (cases > 0) {
+            std::printf("%-28s %12s %12s %7.2fx\n", "geometric mean", "", "", std::exp(power / cases));
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times;
+};
+
 } // namespace
 
-// Arguments: the compression (2 T.4 one-dimensional, 3 two-dimensional, 4 T.6), fine.
-#define ENCODE_CASES ArgNames({"compression", "fine"})->ArgsProduct({{CMP_T4_1D, CMP_T4_2D, CMP_T6}, {0, 1}})
+// Arguments: the compression (2 T.4 one-dimensional, 3 two-dimensional, 4 T.6, 5
+// PackBits), fine.
+#define ENCODE_CASES                                                                                        \
+    ArgNames({"compression", "fine"})->ArgsProduct({{CMP_T4_1D, CMP_T4_2D, CMP_T6, CMP_PACKBITS}, {0, 1}})
 BENCHMARK(LumetraSaveImage)->ENCODE_CASES->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibtiffWriteEncodedStrip)->ENCODE_CASES->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    LIBSetCacheSize(1024, 0, 0);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

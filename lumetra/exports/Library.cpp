@@ -1,4 +1,6 @@
 // Start-up and shut-down of the library, run when it is loaded and unloaded.
+#include "access/BlockMemory.h"
+#include "access/ImageLifetime.h"
 #include "access/ImageTable.h"
 #include "access/SpillFile.h"
 #include "access/StripCache.h"
@@ -22,6 +24,7 @@ __attribute__((destructor)) void StopLibrary()
     TearDownCache();
     FreeImageTable();
     FreeSpillBlockMap();
+    FreeKeptBlockMemory();
 }
 
 }

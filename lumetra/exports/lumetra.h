@@ -127,7 +127,10 @@ LUMETRA_API int32_t LIBGetFileLength(const char* path);
 LUMETRA_API int32_t LIBOpenImage(FileRef file, int32_t page, int32_t flags, ProgressProc progress, intptr_t user);
 /* Makes an image of unwritten strips described by `metric`; returns its handle. */
 LUMETRA_API int32_t LIBCreateImage(const PictureMetric* metric, int32_t flags);
-/* Closes an image; closing the last one frees the cache and deletes the spill file. */
+/* Closes an image; closing the last one frees the cache and deletes the spill file. Called from
+   a progress, continue or abort procedure, it returns 1 at once but the export that called the
+   procedure keeps the image (and any image, strip and cache block it works on) until it returns;
+   the close is carried out then. LIBOpenImage whose own image is closed so returns -1. */
 LUMETRA_API int32_t LIBCloseImage(int32_t handle);
 LUMETRA_API int32_t LIBGetImageMetric(int32_t handle, PictureMetric* out);
 LUMETRA_API int32_t LIBSetImageMetric(int32_t handle, const PictureMetric* in);
@@ -163,14 +166,17 @@ LUMETRA_API int32_t LIBCacheDeAllocate(int32_t cacheId);
 LUMETRA_API intptr_t LIBLockCacheID(int32_t cacheId);
 LUMETRA_API int32_t LIBUnlockCacheID(int32_t cacheId);
 
-/* The address of a strip's STRIP_BLOCK_SIZE bytes, 0 when no block is free, -1 on a bad argument. */
+/* The address of a strip's STRIP_BLOCK_SIZE bytes, 0 when no block is free (every block is in
+   use, or a changed strip could not be written to the spill file), -1 on a bad argument. */
 LUMETRA_API intptr_t LIBLockImageStrip(int32_t handle, int32_t strip, int32_t plane);
 LUMETRA_API int32_t LIBUnlockImageStrip(int32_t handle, int32_t strip, int32_t plane);
 LUMETRA_API int32_t LIBLoadImageStrip(int32_t handle, int32_t strip, int32_t plane);
 LUMETRA_API int32_t LIBUnloadImageStrip(int32_t handle, int32_t strip, int32_t plane);
 /* Marks a cached strip changed, so that it is written to the spill file before it is dropped. */
 LUMETRA_API int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int32_t plane);
-/* Writes the changed strips of one image (or of all, for handle 0) to the spill file. */
+/* Writes the changed strips of one image (or of all, for handle 0) to the spill file; returns 1,
+   or LIB_ERR_SPILL_OPEN / LIB_ERR_SPILL_WRITE when one cannot be written (the temporary folder
+   is full or a file-size limit is reached), which then stays changed in the cache. */
 LUMETRA_API int32_t LIBFlushContaminatedImage(int32_t handle);
 
 /* ---- Display ---- */
@@ -284,8 +290,10 @@ LUMETRA_API int32_t LIBHorMirrorImage(int32_t image, ContinueProc proceed, Progr
 LUMETRA_API int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
                                       intptr_t user);
 /* A new image turned a quarter (flags must include REORIENT_ROTATE); returns its handle, 0
-   when stopped, LIB_ERR_NO_BLOCK when the reserved cache block cannot be had, or
-   LIB_ERR_CACHE when the cache has no room for a strip. */
+   when stopped, LIB_ERR_NO_BLOCK when the reserved cache block cannot be had,
+   LIB_ERR_CACHE when the cache has no room for a strip, or LIB_ERR_SPILL_WRITE /
+   LIB_ERR_SPILL_OPEN when a strip cannot leave memory for the spill file. The mirrors return
+   the same codes. */
 LUMETRA_API int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
                                    intptr_t user);
 
@@ -417,7 +425,8 @@ LUMETRA_API int32_t LIBDeleteFont(int32_t font);
    existing DCX or little-endian TIFF file (a missing file is created). `owner` must not be 0.
    The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
    LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
-   be created) or LIB_ERR_SPILL_WRITE (a short write). A failed save leaves no new file behind
+   be created), LIB_ERR_SPILL_WRITE (a short write, also of the spill file that a strip must
+   leave memory for) or LIB_ERR_SPILL_OPEN. A failed save leaves no new file behind
    and an appended file as it was. */
 LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
                                  ProgressProc progress, intptr_t user, int32_t append);

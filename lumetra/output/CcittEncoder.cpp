@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "access/CcittCodes.h"
 #include "access/CcittDecoder.h"
@@ -146,29 +147,50 @@ private:
     unsigned count;
 };
 
-void EncodeOneDimensional(BitWriter& writer, const uint8_t* row, int32_t width)
+// The run codes of both colours, white first.
+struct ColourCodes
 {
+    const RunCodes* of[2] = {&RunCodesOf(0), &RunCodesOf(1)};
+};
+
+// Runs between the changing elements of the row (a list ending in sentinels of `width`).
+void EncodeOneDimensional(BitWriter& writer, const int32_t* changes, int32_t width)
+{
+    const ColourCodes codes;
     int32_t a0 = 0;
     int colour = 0;
     while (a0 < width) {
-        const int32_t a1 = FindColour(row, a0, colour ^ 1, width);
-        writer.PutRun(RunCodesOf(colour), a1 - a0);
+        const int32_t a1 = *changes++;
+        writer.PutRun(*codes.of[colour], a1 - a0);
         a0 = a1;
         colour ^= 1;
     }
 }
 
-void EncodeTwoDimensional(BitWriter& writer, const uint8_t* row, const uint8_t* reference, int32_t width)
+// Pass, vertical and horizontal modes from the changing elements of the row and of its
+// reference row. a0 only moves right, so both lists are walked once: `a` stays on the first
+// change of the row right of a0, `b` on the first change of the reference row right of a0.
+// A reference change at an even index turns to black, at an odd one to white.
+void EncodeTwoDimensional(BitWriter& writer, const int32_t* current, const int32_t* reference, int32_t width)
 {
     const ModeCodes& modes = Modes();
+    const ColourCodes codes;
+    const int32_t* a = current;
+    const int32_t* b = reference;
     int32_t a0 = -1; // the imaginary white pixel before the row
     int colour = 0;
     while (a0 < width) {
         const int32_t start = a0 < 0 ? 0 : a0;
-        const int32_t a1 = FindColour(row, a0 + 1, colour ^ 1, width);
-        int32_t b1 = 0;
-        int32_t b2 = 0;
-        FindB1B2(reference, a0, colour, width, b1, b2);
+        while (*a <= a0) {
+            ++a;
+        }
+        while (*b <= a0) {
+            ++b;
+        }
+        const int32_t a1 = a[0];
+        const int32_t* b1At = b + (((b - reference) & 1) != colour); // b1 has the opposite colour of a0
+        const int32_t b1 = b1At[0];
+        const int32_t b2 = b1At[1];
         if (b2 < a1) {
             writer.Put(modes.pass);
             a0 = b2;
@@ -177,13 +199,22 @@ void EncodeTwoDimensional(BitWriter& writer, const uint8_t* row, const uint8_t* 
             a0 = a1;
             colour ^= 1;
         } else {
-            const int32_t a2 = FindColour(row, a1 + 1, colour, width);
+            const int32_t a2 = a[1];
             writer.Put(modes.horizontal);
-            writer.PutRun(RunCodesOf(colour), a1 - start);
-            writer.PutRun(RunCodesOf(colour ^ 1), a2 - a1);
+            writer.PutRun(*codes.of[colour], a1 - start);
+            writer.PutRun(*codes.of[colour ^ 1], a2 - a1);
             a0 = a2;
         }
     }
+}
+
+// Lists of changing elements for rows of up to `width` pixels, kept between rows.
+int32_t* ChangeList(std::vector<int32_t>& list, int32_t width)
+{
+    if (list.size() < size_t(width) + CHANGE_SENTINELS) {
+        list.resize(size_t(width) + CHANGE_SENTINELS);
+    }
+    return list.data();
 }
 
 void PutEndCode(BitWriter& writer, uint8_t mode)
@@ -227,10 +258,16 @@ int32_t CcittEncodeRow(uint8_t mode, uint16_t width, uint8_t** position, uint8_t
     if (mode & 4) {
         PutEndCode(writer, mode);
     }
+    static thread_local std::vector<int32_t> currentChanges;
+    static thread_local std::vector<int32_t> referenceChanges;
+    int32_t* changes = ChangeList(currentChanges, width);
+    CollectChanges(current, width, changes);
     if (mode & 1) {
-        EncodeOneDimensional(writer, current, width);
+        EncodeOneDimensional(writer, changes, width);
     } else {
-        EncodeTwoDimensional(writer, current, reference, width);
+        int32_t* referenceList = ChangeList(referenceChanges, width);
+        CollectChanges(reference, width, referenceList);
+        EncodeTwoDimensional(writer, changes, referenceList, width);
     }
     if (mode == CCITT_MH) {
         writer.PadToByte();

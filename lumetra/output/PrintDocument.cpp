@@ -4,6 +4,7 @@
 #include "PrinterContext.h"
 #include "Printing.h"
 #include "TextDocument.h"
+#include "access/ImageLifetime.h"
 #include "lumetra.h"
 
 PrintSession::PrintSession(const char* names, const char* mode, AbortProc abort, ProgressProc progressProc,
@@ -98,6 +99,7 @@ int32_t PrintFile(FileRef file, PrintSession& session)
 int32_t LIBPrintDocument(uintptr_t document, const char* deviceMode, const char* deviceNames, AbortProc abortProc,
                          ProgressProc progress, intptr_t user, int32_t* pageCounter, int32_t options, int32_t, int32_t)
 {
+    const ExportScope scope;
     PrintSession session(deviceNames, deviceMode, abortProc, progress, user, pageCounter, options);
     int32_t result;
     if ((options & PRINT_DOCUMENT_KIND) == PRINT_OPEN_IMAGE) {

@@ -6,8 +6,10 @@
 
 #include "CcittEncoder.h"
 #include "RowCoders.h"
+#include "access/ImageLifetime.h"
 #include "access/ImageTable.h"
 #include "access/ReverseBits.h"
+#include "access/StripCache.h"
 #include "render/BitRoutines.h"
 
 namespace {
@@ -107,7 +109,7 @@ int32_t StripRows::CopyRow(int32_t y, uint8_t* row)
         Release();
         const intptr_t address = LIBLockImageStrip(job.image, wanted, plane);
         if (address <= 0) {
-            return address == 0 ? LIB_ERR_CACHE : LIB_ERR_ARGUMENT;
+            return address == 0 ? CacheShortage() : LIB_ERR_ARGUMENT;
         }
         block = reinterpret_cast<const uint8_t*>(address);
         strip = wanted;
@@ -133,6 +135,7 @@ void StripRows::Release()
 int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target, ProgressProc progress,
                      intptr_t user, int32_t append)
 {
+    const ExportScope scope;
     const ImageRecord* record = image >= 1 ? FindImage(image) : nullptr;
     if (owner == 0 || path == nullptr || target == nullptr || record == nullptr) {
         return LIB_ERR_ARGUMENT;
@@ -143,13 +146,16 @@ int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetr
             return LIB_ERR_ARGUMENT;
         }
     }
+    const int32_t flushed = WriteBackChangedStrips(image);
+    if (flushed < 0) {
+        return flushed;
+    }
     const int32_t cacheId = LIBCacheAllocate();
     if (cacheId < 0) {
-        return LIB_ERR_CACHE;
+        return CacheShortage();
     }
     SaveJob job = {image, record->metric, *target, progress, user, append != 0, {}, {}};
     SettleTarget(job.source, *target);
-    LIBFlushContaminatedImage(image);
     auto* block = reinterpret_cast<uint8_t*>(LIBLockCacheID(cacheId));
     const int32_t result = SaveWithBlock(job, path, block);
     LIBUnlockCacheID(cacheId);

@@ -77,8 +77,15 @@ void CopyRowsReversed(uint8_t* dst, const uint8_t* src, size_t rowBytes, size_t 
         std::memcpy(dst + k * rowBytes, src + (rows - 1 - k) * rowBytes, rowBytes);
 }
 
+// A turned strip of a fax page is usually pieced together from rows of eight bytes; a copy of
+// that known size stays in registers instead of calling memcpy for every row.
 void CopyRowsStrided(uint8_t* dst, const uint8_t* src, size_t rowBytes, size_t rows, size_t stride)
 {
+    if (rowBytes == 8) {
+        for (size_t k = 0; k < rows; ++k)
+            std::memcpy(dst + k * stride, src + k * 8, 8);
+        return;
+    }
     for (size_t k = 0; k < rows; ++k)
         std::memcpy(dst + k * stride, src + k * rowBytes, rowBytes);
 }

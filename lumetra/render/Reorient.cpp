@@ -8,6 +8,7 @@
 #include "BitRoutines.h"
 #include "StripLayout.h"
 #include "StripRotation.h"
+#include "access/ImageLifetime.h"
 #include "access/ImageTable.h"
 #include "access/ReverseBits.h"
 #include "access/StripCache.h"
@@ -181,18 +182,17 @@ private:
         for (int32_t s = first; s < from.stripCount && s < first + FreeCacheBlocks(); ++s) {
             int32_t id = LIBCacheAllocate();
             if (id < 0)
-                return LIB_ERR_CACHE;
+                return CacheShortage();
             scratch.push_back(id);
             uint8_t* strip = LockStrip(source, s, plane);
             if (!strip)
-                return LIB_ERR_CACHE;
+                return CacheShortage();
             auto* turned = reinterpret_cast<uint8_t*>(LIBLockCacheID(id));
+            const bool reverseBits = !(flags & REORIENT_HOR_MIRROR);
             if (Clockwise())
-                RotateStripClockwise(turned, strip, m, n);
+                RotateStripClockwise(turned, strip, m, n, reverseBits);
             else
-                RotateStripCounterClockwise(turned, strip, m, n);
-            if (!(flags & REORIENT_HOR_MIRROR))
-                ReverseBits(turned, size_t(m) * size_t(n) * 8);
+                RotateStripCounterClockwise(turned, strip, m, n, reverseBits);
             LIBUnlockCacheID(id);
             LIBUnloadImageStrip(source, s, plane);
         }
@@ -205,7 +205,7 @@ private:
         for (int32_t t = 0; t < to.stripCount; ++t) {
             uint8_t* strip = LockStrip(target, t, plane);
             if (!strip)
-                return LIB_ERR_CACHE;
+                return CacheShortage();
             int32_t rows = to.stripRows;
             if (t == to.stripCount - 1 && to.height % to.stripRows != 0)
                 rows = to.height % to.stripRows;
@@ -241,6 +241,7 @@ private:
 
 int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
 {
+    const ExportScope scope;
     ImageRecord* record = FindImage(image);
     if (!record || !CanWalk(*record))
         return LIB_ERR_ARGUMENT;
@@ -254,7 +255,7 @@ int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
         for (int32_t p = 0; p < metric.planes; ++p) {
             uint8_t* strip = LockStrip(image, s, p);
             if (!strip)
-                return LIB_ERR_CACHE;
+                return CacheShortage();
             MirrorRows(strip, metric.rowBytes, metric.stripRows);
             LIBContaminateImageStrip(image, s, p);
             LIBUnloadImageStrip(image, s, p);
@@ -264,6 +265,7 @@ int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
 
 int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress, intptr_t user)
 {
+    const ExportScope scope;
     const ImageRecord* record = FindImage(image);
     if (!record || !(flags & REORIENT_VER_MIRROR) || !CanWalk(*record))
         return LIB_ERR_ARGUMENT;
@@ -285,7 +287,7 @@ int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, Pr
             if (!mirrored) {
                 if (strip)
                     LIBUnloadImageStrip(image, s, p);
-                failure = LIB_ERR_CACHE;
+                failure = CacheShortage();
                 break;
             }
             CopyRowsReversed(mirrored, strip, size_t(from.rowBytes), size_t(from.stripRows));
@@ -305,6 +307,7 @@ int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, Pr
 
 int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress, intptr_t user)
 {
+    const ExportScope scope;
     const ImageRecord* record = FindImage(image);
     if (!record || !(flags & REORIENT_ROTATE) || !CanRotate(*record))
         return LIB_ERR_ARGUMENT;

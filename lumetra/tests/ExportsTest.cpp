@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
@@ -82,13 +83,26 @@ TEST(SharedLibrary, UnloadDeletesSpillFile)
         ASSERT_NE(library, nullptr) << ::dlerror();
         auto enforce = reinterpret_cast<int32_t (*)()>(::dlsym(library, "LIBEnforceCacheAlloc"));
         auto create = reinterpret_cast<int32_t (*)(const PictureMetric*, int32_t)>(::dlsym(library, "LIBCreateImage"));
-        ASSERT_TRUE(enforce && create);
+        auto close = reinterpret_cast<int32_t (*)(int32_t)>(::dlsym(library, "LIBCloseImage"));
+        auto lock = reinterpret_cast<intptr_t (*)(int32_t, int32_t, int32_t)>(::dlsym(library, "LIBLockImageStrip"));
+        auto mark = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(::dlsym(library, "LIBContaminateImageStrip"));
+        auto unload = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(::dlsym(library, "LIBUnloadImageStrip"));
+        ASSERT_TRUE(enforce && create && close && lock && mark && unload);
         ASSERT_EQ(enforce(), 3);
-        PictureMetric metric = BlankMetric(1728, 100);
-        if (leaveImageOpen) {
-            ASSERT_EQ(create(&metric, 0), 1);
+        // More changed strips than the spill store keeps in memory: the spill file is made.
+        const int32_t strips = SPILL_MEMORY_MINIMUM_BLOCKS + 10;
+        PictureMetric metric = BlankMetric(1728, strips * 64);
+        ASSERT_EQ(create(&metric, IMG_NO_READAHEAD), 1);
+        for (int32_t strip = 0; strip < strips; ++strip) {
+            ASSERT_GT(lock(1, strip, 0), 0) << strip;
+            mark(1, strip, 0);
+            unload(1, strip, 0);
         }
         EXPECT_EQ(SpillFiles().size(), 1u);
+        if (!leaveImageOpen) {
+            ASSERT_EQ(create(&metric, 0), 2);
+            ASSERT_EQ(close(1), 1);
+        }
         ASSERT_EQ(::dlclose(library), 0);
         EXPECT_TRUE(SpillFiles().empty()) << "image left open: " << leaveImageOpen;
     }

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "ImageTable.h"
+#include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
 using namespace lumetra_test;
 
 namespace {
+
+// Rows of a page with more strips than the smallest pool's spill store keeps in memory.
+constexpr int32_t SPILL_TALL_PAGE = 12000;
 
 class OpenImage : public testing::Test
 {
@@ -57,11 +61,11 @@ protected:
         return path;
     }
 
-    static std::string ToolTiff(const std::string& name)
+    static std::string ToolTiff(const std::string& name, int32_t height = 150)
     {
         std::string pbm = TempPath(name + ".pbm");
         std::string tiff = TempPath(name);
-        WritePbm(pbm, MakeTestPage(1728, 150, 5));
+        WritePbm(pbm, MakeTestPage(1728, height, 5));
         return RunProgram({"pnmtotiff", "-g3", pbm}, tiff) == 0 ? tiff : std::string();
     }
 };
@@ -109,11 +113,12 @@ TEST_F(OpenImage, TiffResolutionIsNotCorrected)
 
 TEST_F(OpenImage, HandlesAreReusedAndSpillFileEndsWithLastImage)
 {
-    std::string tiff = ToolTiff("page.tif");
+    std::string tiff = ToolTiff("page.tif", SPILL_TALL_PAGE);
     ASSERT_FALSE(tiff.empty());
+    LIBSetCacheSize(0, 0, 0);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, IMG_NO_READAHEAD, nullptr, 0), 2);
-    EXPECT_EQ(SpillFiles().size(), 1u);
+    EXPECT_EQ(SpillFiles().size(), 1u) << "two tall pages do not fit the spill store's memory";
     EXPECT_EQ(LIBCloseImage(1), 1);
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(FindImage(1)->flags, 0);
@@ -122,6 +127,26 @@ TEST_F(OpenImage, HandlesAreReusedAndSpillFileEndsWithLastImage)
     EXPECT_TRUE(SpillFiles().empty());
     EXPECT_EQ(LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0), 1);
     EXPECT_EQ(SpillFiles().size(), 1u) << "reopening must create a new spill file";
+}
+
+// A page that fits the pool lives in memory: no spill file is made for it.
+TEST_F(OpenImage, PageThatFitsThePoolMakesNoSpillFile)
+{
+    std::string tiff = ToolTiff("page.tif", SPILL_TALL_PAGE);
+    ASSERT_FALSE(tiff.empty());
+    LIBSetCacheSize(4096, 0, 0);
+    int32_t handle = LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0);
+    ASSERT_EQ(handle, 1);
+    EXPECT_TRUE(SpillFiles().empty());
+    const BitImage pooled = ReadImageRows(handle);
+    LIBCloseImage(handle);
+    LIBSetCacheSize(0, 0, 0);
+    handle = LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0);
+    EXPECT_EQ(SpillFiles().size(), 1u);
+    EXPECT_EQ(ReadImageRows(handle).bits, pooled.bits) << "a spilled page must read back as one held in memory";
+    LIBCloseImage(handle);
+    EXPECT_TRUE(SpillFiles().empty());
+    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
 }
 
 TEST_F(OpenImage, DescriptorOpensTheSamePageAndStaysOpen)

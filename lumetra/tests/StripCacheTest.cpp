@@ -1,11 +1,14 @@
 // The strip cache: pool size, the reserved block, locks and pins, LRU eviction with batch
 // write-back, growable images, the age counter, cache ids and the spill file.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CacheEntries.h"
 #include "ImageTable.h"
+#include "SpillFile.h"
 #include "StripCache.h"
 #include "TestSupport.h"
 #include "lumetra.h"
@@ -60,15 +63,26 @@ protected:
 
     static bool Cached(int32_t handle, int32_t strip) { return FindCacheEntry(handle, strip, 0, ANY_STATE) >= 0; }
 
-    // The byte at the end of a strip's home block in the spill file.
+    // The byte at the end of a strip's home block in the spill store, or -1 when the block
+    // was not written since it was claimed (it then reads as whatever blank is asked for).
     static int SpillByte(int32_t handle, int32_t strip)
     {
-        std::vector<std::string> spill = SpillFiles();
-        if (spill.size() != 1)
+        uint32_t home = FindImage(handle)->stripMap[strip];
+        std::vector<uint8_t> light(STRIP_BLOCK_SIZE), dark(STRIP_BLOCK_SIZE);
+        if (ReadSpillBlock(light.data(), home, 0x00) < 0 || ReadSpillBlock(dark.data(), home, 0xFF) < 0)
             return -1;
-        std::vector<uint8_t> bytes = ReadFile(spill[0]);
-        size_t offset = size_t(FindImage(handle)->stripMap[strip]) * STRIP_BLOCK_SIZE + STRIP_BLOCK_SIZE - 1;
-        return offset < bytes.size() ? bytes[offset] : -1;
+        return light == dark ? light.back() : -1;
+    }
+
+    // More strips than the spill store keeps in memory.
+    static constexpr int32_t SPILLING_STRIPS = SPILL_MEMORY_MINIMUM_BLOCKS + 12;
+
+    // Writes every strip of an image through a pool too small for it, so that strips must
+    // leave the pool.
+    static void WriteEveryStrip(int32_t handle, int32_t strips)
+    {
+        for (int32_t strip = 0; strip < strips; ++strip)
+            WriteStrip(handle, strip, uint8_t(0x40 + strip));
     }
 };
 
@@ -408,39 +422,72 @@ TEST_F(StripCache, ArgumentsNeverReturnedAreRejected)
     EXPECT_EQ(LIBLockCacheID(lent), LIB_ERR_ARGUMENT) << "a returned id is no longer lent";
 }
 
-TEST_F(StripCache, SpillFileLivesFromFirstImageToLastClose)
+TEST_F(StripCache, SpillFileIsMadeOnlyWhenStripsLeaveMemoryAndEndsWithLastClose)
 {
     LIBSetCacheSize(64, 0, 0);
     EXPECT_TRUE(SpillFiles().empty());
     int32_t first = CreateImage(2);
+    WriteEveryStrip(first, 2);
     int32_t second = CreateImage(2);
+    WriteEveryStrip(second, 2);
+    ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
+    EXPECT_TRUE(SpillFiles().empty()) << "strips that fit the store's memory must not make a spill file";
+    int32_t large = CreateImage(SPILLING_STRIPS, IMG_NO_READAHEAD);
+    WriteEveryStrip(large, SPILLING_STRIPS);
     std::vector<std::string> spill = SpillFiles();
     ASSERT_EQ(spill.size(), 1u);
     EXPECT_TRUE(TempFilesStartingWith("ZQ").empty()) << "the name goes as soon as the file is open";
+    for (int32_t strip = SPILLING_STRIPS - 1; strip >= 0; --strip)
+        EXPECT_EQ(ReadStripByte(large, strip), uint8_t(0x40 + strip)) << strip;
+    EXPECT_EQ(ReadStripByte(first, 1), 0x41);
     LIBCloseImage(first);
+    LIBCloseImage(large);
     EXPECT_EQ(SpillFiles(), spill);
     LIBCloseImage(second);
     EXPECT_TRUE(SpillFiles().empty()) << "the last close must delete the spill file";
+    EXPECT_TRUE(TempFilesStartingWith("ZQ").empty());
     EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 0);
-    CreateImage(2);
-    EXPECT_EQ(SpillFiles().size(), 1u);
+    int32_t again = CreateImage(2);
+    WriteEveryStrip(again, 2);
+    EXPECT_EQ(ReadStripByte(again, 0), 0x40);
+    EXPECT_TRUE(SpillFiles().empty());
+}
+
+// A pool kept from an earlier set-up lends its blocks zero-filled, as new memory is.
+TEST_F(StripCache, BlocksOfANewPoolStartZeroFilled)
+{
+    LIBSetCacheSize(64, 0, 0);
+    int32_t image = CreateImage(8, IMG_NO_READAHEAD);
+    WriteEveryStrip(image, 8);
+    CloseEveryImage();
+    CreateImage(1);
+    for (int32_t lent = 0; lent < 4; ++lent) {
+        int32_t id = LIBCacheAllocate();
+        ASSERT_GE(id, 0);
+        auto* memory = reinterpret_cast<const uint8_t*>(LIBLockCacheID(id));
+        EXPECT_TRUE(std::all_of(memory, memory + STRIP_BLOCK_SIZE + CACHE_BLOCK_SLACK, [](uint8_t b) { return b == 0; }))
+            << id;
+        LIBUnlockCacheID(id);
+    }
 }
 
 TEST_F(StripCache, EnforcedPoolServesFirstImageAndEndsWithLastClose)
 {
     LIBSetCacheSize(64, 0, 0);
     EXPECT_EQ(LIBEnforceCacheAlloc(), 4);
-    EXPECT_EQ(SpillFiles().size(), 1u);
     LIBSetCacheSize(128, 0, 0);
-    int32_t image = CreateImage(2);
+    int32_t image = CreateImage(SPILLING_STRIPS, IMG_NO_READAHEAD);
     EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 64) << "the enforced pool must be kept";
+    WriteEveryStrip(image, SPILLING_STRIPS);
+    EXPECT_EQ(SpillFiles().size(), 1u);
     LIBCloseImage(image);
     EXPECT_TRUE(SpillFiles().empty());
+    EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 0);
     PictureMetric empty = BlankMetric(8, 8);
     empty.stripCount = 0;
     EXPECT_EQ(LIBEnforceCacheAlloc(), 8);
     EXPECT_EQ(LIBCreateImage(&empty, 0), LIB_ERR_MEMORY);
-    EXPECT_EQ(SpillFiles().size(), 1u) << "a failed create must not end an enforced pool";
+    EXPECT_EQ(LIBGetCacheSize(nullptr, nullptr, nullptr), 128) << "a failed create must not end an enforced pool";
     CreateImage(1);
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageLifetime.h"
 #include "ImageTable.h"
 
 extern char** environ;
