@@ -2,10 +2,10 @@
 // "fax config"), composed, stored in the emulated modem with AT&Z, listed with AT&V and read
 // back, is identical to what was accepted. The values are generated from the check rules,
 // boundary lengths and the characters that the strings' separators could confuse included.
-#include "ConfigCommand.h"
 #include "ModemDialogue.h"
+#include "ModemStrings.h"
 #include "ReplyScan.h"
-#include "SetupStrings.h"
+#include "SettingArguments.h"
 
 #include <gtest/gtest.h>
 

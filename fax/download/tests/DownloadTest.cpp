@@ -81,14 +81,21 @@ bool TiffinfoAccepts(const std::string& path)
     return std::system(("tiffinfo -D '" + path + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
-class DownloadTest : public testing::Test {
+// The fixture hears the download as the window would: the records added and the messages.
+class DownloadTest : public testing::Test, public DownloadObserver {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        PrepareDataFolderIn(program.Path(), program.File("fallback"));
+        OpenSettings()->clear();
+        log.SetPath(dataFolder + kFaxLogName);
         document.Session().SetReplyTimeout(300);
     }
+
+    void RecordAdded(const FaxRecord& record) override { rowsAdded.push_back(record); }
+    void Notice(const std::string& text, NoticeKind) override { notices += text + "\n"; }
+    void PageStarted(int, int, int, int) override {}
+    void PageBytes(int) override {}
+    void PageEnded() override {}
 
     // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
     void WriteSettings(const std::array<std::string, 4>& ports, const std::string& deleteFax = "")
@@ -102,9 +109,10 @@ protected:
 
     int Download()
     {
+        notices.clear();
         testing::internal::CaptureStderr();
-        const int result = document.DownloadFaxes([this](const FaxRecord& record) { rowsAdded.push_back(record); });
-        messages = testing::internal::GetCapturedStderr();
+        const int result = document.DownloadFaxes(*this);
+        messages = testing::internal::GetCapturedStderr() + notices;
         return result;
     }
 
@@ -118,17 +126,19 @@ protected:
 
     std::vector<FaxRecord> LogRecords()
     {
-        std::vector<FaxRecord> records(faxLog().GetCount());
+        std::vector<FaxRecord> records(log.GetCount());
         for (size_t n = 0; n < records.size(); ++n)
-            faxLog().ReadRecord(static_cast<int>(n), &records[n]);
+            log.ReadRecord(static_cast<int>(n), &records[n]);
         return records;
     }
 
-    TempFolder config;
     TempFolder program;
-    CFaxDoc document;
+    const std::string dataFolder = PrepareDataFolderIn(program.Path(), program.File("fallback")).path;
+    CFaxLog log;
+    CFaxDoc document{log, dataFolder};
     std::vector<FaxRecord> rowsAdded;
-    std::string messages;
+    std::string notices;  // the download's messages
+    std::string messages; // those and what it wrote on standard error
 };
 
 long CountOf(const std::vector<std::string>& commands, const std::string& command)
@@ -271,8 +281,8 @@ TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
     ModemEmulator modem(SampleCalls());
     ASSERT_TRUE(modem.Start());
     WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
-    std::filesystem::create_directory(faxLog().Path());
-    faxLog().SetLockWait(50);
+    std::filesystem::create_directory(log.Path());
+    log.SetLockWait(50);
 
     Download();
 
@@ -284,7 +294,6 @@ TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
     EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
     EXPECT_EQ(modem.StoredCallCount(), 3);
-    faxLog().SetLockWait(CFaxLog::kDefaultLockWaitMs);
 }
 
 TEST_F(DownloadTest, ModemOnCom3OnlyIsFound)
