@@ -88,17 +88,24 @@ def symbol_edges(source, build):
             output = os.path.join(entry["directory"], output)
             if os.path.exists(output):
                 objects[unit_of(path)] = output
+    unit_of_object = {path: unit for unit, path in objects.items()}
     defined = {}
-    used = {}
-    for unit, path in objects.items():
-        listing = subprocess.run(["nm", "--defined-only", "-g", path], capture_output=True, text=True).stdout
+    used = defaultdict(set)
+    # One nm run over all objects for each list; every line starts with its object's path.
+    for flag in ("--defined-only", "--undefined-only"):
+        listing = subprocess.run(["nm", "-A", "-g", flag] + sorted(unit_of_object), capture_output=True,
+                                 text=True).stdout
         for line in listing.splitlines():
-            fields = line.split()
-            # Strong definitions only: inline functions and templates are weak in every user.
-            if len(fields) == 3 and fields[1] in "TDBR":
+            path, _, rest = line.partition(":")
+            unit = unit_of_object.get(path)
+            fields = rest.split()
+            if unit is None or not fields:
+                continue
+            if flag == "--undefined-only":
+                used[unit].add(fields[-1])
+            elif len(fields) == 3 and fields[1] in "TDBR":
+                # Strong definitions only: inline functions and templates are weak in every user.
                 defined.setdefault(fields[2], unit)
-        listing = subprocess.run(["nm", "--undefined-only", "-g", path], capture_output=True, text=True).stdout
-        used[unit] = {line.split()[-1] for line in listing.splitlines() if line.strip()}
     edges = defaultdict(set)
     for unit, symbols in used.items():
         for symbol in symbols:

@@ -14,15 +14,10 @@ using namespace lumetra_test;
 
 namespace {
 
-class OpenImage : public testing::Test
+class OpenImage : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
-    }
-    void TearDown() override { CloseEveryImage(); }
+    OpenImage() : CacheTest(256) {}
 
     // A one-bit PCX written by netpbm, with the given resolution fields.
     static std::vector<uint8_t> ToolPcx(int32_t xDpi, int32_t yDpi)

@@ -1,6 +1,7 @@
 #include "TiffWriter.h"
 
 #include "TempFolder.h"
+#include "TiffFields.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -19,25 +20,11 @@ Bytes ReadFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t Get16(const Bytes& file, size_t at)
-{
-    return file.at(at) | (file.at(at + 1) << 8);
-}
-
-uint32_t Get32(const Bytes& file, size_t at)
-{
-    return Get16(file, at) | (Get16(file, at + 2) << 16);
-}
-
 // The value field of the entry with `tag` in the directory at `directory`; 0 when absent.
 uint32_t EntryValue(const Bytes& file, size_t directory, uint16_t tag)
 {
-    for (uint32_t k = 0; k < Get16(file, directory); ++k) {
-        const size_t entry = directory + 2 + 12 * k;
-        if (Get16(file, entry) == tag)
-            return Get32(file, entry + 8);
-    }
-    return 0;
+    const size_t field = TiffFieldAt(file, directory, tag);
+    return field != 0 ? TiffGet32(file, field) : 0;
 }
 
 class TiffWriterTest : public testing::Test {
@@ -55,8 +42,8 @@ TEST_F(TiffWriterTest, FirstPageHasTheFixedLayout)
     const Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 1502u);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}));
-    EXPECT_EQ(Get16(file, 8), 23u);
-    EXPECT_EQ(Get32(file, 8 + 2 + 12 * 23), 0u); // no next directory
+    EXPECT_EQ(TiffGet16(file, 8), 23u);
+    EXPECT_EQ(TiffGet32(file, 8 + 2 + 12 * 23), 0u); // no next directory
     EXPECT_EQ(EntryValue(file, 8, 282), 374u);  // XResolution
     EXPECT_EQ(EntryValue(file, 8, 283), 382u);  // YResolution
     EXPECT_EQ(EntryValue(file, 8, 286), 390u);  // XPosition
@@ -65,11 +52,11 @@ TEST_F(TiffWriterTest, FirstPageHasTheFixedLayout)
     EXPECT_EQ(EntryValue(file, 8, 279), 1000u); // StripByteCounts
     EXPECT_EQ(EntryValue(file, 8, 257), 1100u); // ImageLength
     EXPECT_EQ(EntryValue(file, 8, 278), 1100u); // RowsPerStrip
-    EXPECT_EQ(Get32(file, 382), 100u);
+    EXPECT_EQ(TiffGet32(file, 382), 100u);
     EXPECT_EQ(Bytes(file.begin() + 502, file.end()), page1);
     uint32_t previousTag = 0;
     for (uint32_t k = 0; k < 23; ++k) {
-        const uint32_t tag = Get16(file, 10 + 12 * k);
+        const uint32_t tag = TiffGet16(file, 10 + 12 * k);
         EXPECT_GT(tag, previousTag) << "entries out of tag order at " << k;
         previousTag = tag;
     }
@@ -82,11 +69,11 @@ TEST_F(TiffWriterTest, AppendedPageIsChainedBehindTheLastStrip)
     ASSERT_EQ(writer.WritePage(path, page2.data(), '1', 2200, 2000, 1), 1);
     const Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), 1996u + 2000u);
-    EXPECT_EQ(Get32(file, 8 + 2 + 12 * 23), 1502u); // the first directory's link
-    EXPECT_EQ(Get16(file, 1502), 23u);
+    EXPECT_EQ(TiffGet32(file, 8 + 2 + 12 * 23), 1502u); // the first directory's link
+    EXPECT_EQ(TiffGet16(file, 1502), 23u);
     EXPECT_EQ(EntryValue(file, 1502, 273), 1996u);
-    EXPECT_EQ(Get32(file, 1502 + 2 + 12 * 23), 0u);
-    EXPECT_EQ(Get32(file, 1502 + 374), 200u); // fine YResolution of the second page
+    EXPECT_EQ(TiffGet32(file, 1502 + 2 + 12 * 23), 0u);
+    EXPECT_EQ(TiffGet32(file, 1502 + 374), 200u); // fine YResolution of the second page
     EXPECT_EQ(Bytes(file.begin() + 1996, file.end()), page2);
     EXPECT_EQ(Bytes(file.begin() + 502, file.begin() + 1502), page1);
 }
