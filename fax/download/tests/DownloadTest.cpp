@@ -93,9 +93,12 @@ protected:
 
     void RecordAdded(const FaxRecord& record) override { rowsAdded.push_back(record); }
     void Notice(const std::string& text, NoticeKind) override { notices += text + "\n"; }
-    void PageStarted(int, int, int, int) override {}
-    void PageBytes(int) override {}
-    void PageEnded() override {}
+    void PageStarted(int call, int callCount, int page, int expectedBytes) override
+    {
+        pagesTold.push_back({call, callCount, page, expectedBytes});
+    }
+    void PageBytes(int bytes) override { pagesTold.back().bytes += bytes; }
+    void PageEnded() override { pagesTold.back().ended = true; }
 
     // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
     void WriteSettings(const std::array<std::string, 4>& ports, const std::string& deleteFax = "")
@@ -137,6 +140,16 @@ protected:
     CFaxLog log;
     CFaxDoc document{log, dataFolder};
     std::vector<FaxRecord> rowsAdded;
+    // Each page as the observer heard it arrive.
+    struct PageTold {
+        int call;
+        int callCount;
+        int page;
+        int expectedBytes;
+        long bytes = 0;
+        bool ended = false;
+    };
+    std::vector<PageTold> pagesTold;
     std::string notices;  // the download's messages
     std::string messages; // those and what it wrote on standard error
 };
@@ -144,6 +157,27 @@ protected:
 long CountOf(const std::vector<std::string>& commands, const std::string& command)
 {
     return std::count(commands.begin(), commands.end(), command);
+}
+
+// The window draws its progress from what the observer hears: every page with its call, the
+// number of calls and its own number, its data as it arrives, and its end.
+TEST_F(DownloadTest, ObserverHearsEveryPageWithItsCallAndItsData)
+{
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    EXPECT_EQ(Download(), 1);
+
+    const std::vector<std::array<int, 3>> expected = {{1, 3, 1}, {1, 3, 2}, {3, 3, 1}};
+    ASSERT_EQ(pagesTold.size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+        const PageTold& told = pagesTold[n];
+        EXPECT_EQ((std::array<int, 3>{told.call, told.callCount, told.page}), expected[n]) << "page " << n;
+        EXPECT_GT(told.expectedBytes, 0) << "page " << n;
+        EXPECT_GT(told.bytes, 0) << "page " << n;
+        EXPECT_TRUE(told.ended) << "page " << n;
+    }
 }
 
 // Whether the modem writes its replies and page data in uneven pieces with small delays.
