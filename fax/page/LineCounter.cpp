@@ -33,11 +33,6 @@ constexpr int kEolZeroBits = 11;
 
 } // namespace
 
-void LineCounter::Reset()
-{
-    *this = LineCounter();
-}
-
 void LineCounter::CountByte(uint8_t byte)
 {
     ++bytes;

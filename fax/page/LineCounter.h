@@ -6,7 +6,6 @@
 
 class LineCounter {
 public:
-    void Reset();
     void CountByte(uint8_t byte);
 
     uint32_t lines = 0;

@@ -122,15 +122,4 @@ TEST(LineCounter, LongRunOfZeroBytesStillEndsInAnEol)
     EXPECT_EQ(CountLines(bytes), 1);
 }
 
-TEST(LineCounter, ResetForgetsTheZeroBitsOfThePreviousPage)
-{
-    LineCounter counter;
-    counter.CountByte(0x00);
-    counter.CountByte(0x00);
-    counter.Reset();
-    counter.CountByte(0x08); // only 3 zero bits since the reset: no EOL
-    EXPECT_EQ(counter.lines, 0);
-    EXPECT_EQ(counter.bytes, 1u);
-}
-
 } // namespace
