@@ -97,7 +97,6 @@ QString WriteFaxTiff(const QString& name)
             return {};
         const QByteArray data = ReadAll(g3);
         LineCounter counter;
-        counter.Reset();
         for (char byte : data)
             counter.CountByte(uint8_t(byte));
         const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
