@@ -10,10 +10,6 @@
 #include "CellTexts.h"
 #include "FaxLog.h"
 
-// The fuzzer has no window: the log's messages are dropped.
-void ShowMessage(const char*) {}
-void ShowMessage(int) {}
-
 namespace {
 
 const std::string& LogPath()

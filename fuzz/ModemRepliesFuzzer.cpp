@@ -8,7 +8,7 @@
 
 #include "ReplyScan.h"
 #include "ReportFields.h"
-#include "SetupStrings.h"
+#include "ModemStrings.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of fuzz/ with clang in build-fuzz and runs each of them for
 # the given number of seconds (default 30), seeded from the test fixtures. Any finding fails
-# the run. Findings of the lumetra harnesses land in lumetra/tests/regressions, where the
-# tests replay them; those of the fax harnesses in build-fuzz/findings.
+# the run. Findings land in build-fuzz/findings; with FUZZ_SAVE_REGRESSIONS=1 they land in the
+# crash-regression folders instead, where the tests replay them: lumetra/tests/regressions for
+# the lumetra harnesses, fax/testing/regressions for the fax harnesses.
 # Usage: scripts/fuzz.sh [seconds] [harness...]; FUZZ_OPTIONS adds libFuzzer options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +17,12 @@ fi
 
 build=build-fuzz
 regressions=lumetra/tests/regressions
+fax_regressions=fax/testing/regressions
 samples=tools/modem-emulator/samples
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPELORIN_FUZZ=ON -DPELORIN_BENCHMARKS=OFF >/dev/null
+source scripts/configure.sh
+configure_build "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPELORIN_FUZZ=ON -DPELORIN_BENCHMARKS=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "${harnesses[@]}"
 
 # Seeds: the crash-regression files, pages written by libtiff and netpbm, the modem
@@ -82,11 +85,18 @@ for harness in "${harnesses[@]}"; do
   rm -rf "$seeds"
   mkdir -p "$seeds" "$corpus"
   "seed_${harness#fuzz_}" "$seeds"
+  # The names that the replay tests pick the files of each harness by.
   case "$harness" in
-    fuzz_lumetra_readers) findings="$regressions/fuzz-readers-" ;;
-    fuzz_ccitt_rows) findings="$regressions/fuzz-ccitt-rows-" ;;
-    *) mkdir -p "$build/findings"; findings="$build/findings/$harness-" ;;
+    fuzz_lumetra_readers) saved="$regressions/fuzz-readers-" ;;
+    fuzz_ccitt_rows) saved="$regressions/fuzz-ccitt-rows-" ;;
+    *) name=${harness#fuzz_}; saved="$fax_regressions/fuzz-${name//_/-}-" ;;
   esac
+  if [ "${FUZZ_SAVE_REGRESSIONS:-0}" = 1 ]; then
+    findings=$saved
+  else
+    mkdir -p "$build/findings"
+    findings="$build/findings/$(basename "$saved")"
+  fi
   echo "== $harness for ${seconds}s"
   # Each run works in a private TMPDIR: the library's spill files and the log land there.
   scratch=$(mktemp -d)

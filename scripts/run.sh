@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja
+source scripts/configure.sh
+configure_build build
 cmake --build build
 
 demo=$(mktemp -d /tmp/pelorin-demo.XXXXXX)

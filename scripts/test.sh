@@ -11,7 +11,8 @@ if [ "${1:-}" = --sanitize ]; then
   build=build-asan
   options=(-DPELORIN_SANITIZE=ON -DPELORIN_BENCHMARKS=OFF)
 fi
-cmake -S . -B "$build" -G Ninja "${options[@]}"
+source scripts/configure.sh
+configure_build "$build" "${options[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j2

@@ -1,8 +1,8 @@
 #include "DetectDlg.h"
 
-#include "ComPorts.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
+#include "SerialDevices.h"
 #include "StringTable.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "ModemSetup.h"
 
 #include "ModemDetect.h"
+#include "ModemStrings.h"
 #include "Pause.h"
 #include "ReplyScan.h"
 #include "StringTable.h"
@@ -61,14 +62,6 @@ bool StoreSlot(CComPort& port, int slot, const std::string& text)
     return WaitForOk(port);
 }
 
-bool OpenFirstAnsweringPort(CComPort& port)
-{
-    for (int number = 1; number <= 4; ++number)
-        if (port.Open(number, SETUP_BAUD))
-            return true;
-    return false;
-}
-
 } // namespace
 
 Detection DetectModem(CComPort& port, ModemSettings& settings, const std::function<void(int)>& onTryPort)
@@ -98,7 +91,7 @@ ListedSlots ReadBack(CComPort& port, ModemSettings& settings)
 SetupResult SendSetup(CComPort& port, const std::string& forwarding, const std::string& pager,
                       const std::string& parameters)
 {
-    if (!OpenFirstAnsweringPort(port))
+    if (OpenFirstModem(port, SETUP_BAUD) < 0)
         return SetupResult::NoModem;
     const bool stored = StoreSlot(port, 1, forwarding) && StoreSlot(port, 2, pager) && StoreSlot(port, 3, parameters);
     port.Close();

@@ -4,7 +4,7 @@
 
 #include "ComPort.h"
 #include "ModemSettings.h"
-#include "SetupStrings.h"
+#include "ModemStrings.h"
 
 #include <array>
 #include <functional>

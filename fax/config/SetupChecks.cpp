@@ -1,7 +1,7 @@
 #include "SetupChecks.h"
 
 #include "Dialogs.h"
-#include "SetupStrings.h"
+#include "ModemStrings.h"
 #include "StringTable.h"
 
 #include <algorithm>

@@ -1,15 +1,14 @@
 #include "SetupDlg.h"
 
-#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
 #include "FaxForwardDlg.h"
 #include "MessageBox.h"
 #include "ModemSetup.h"
-#include "ComPorts.h"
+#include "ModemStrings.h"
 #include "PagerDlg.h"
-#include "SetupStrings.h"
+#include "SerialDevices.h"
 #include "StringTable.h"
 #include "WaitCursor.h"
 

@@ -1,19 +1,16 @@
 #include "FaxDoc.h"
 
-#include "DataFolder.h"
 #include "FaxFileName.h"
 #include "FaxLog.h"
-#include "MessageBox.h"
-#include "Registry.h"
+#include "SettingSwitch.h"
 #include "StringTable.h"
 #include "TiffWriter.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <QString>
 
+#include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,40 +36,79 @@ bool SyncPath(const std::string& path)
     return synced;
 }
 
-void ShowCount(int stringId, int count)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, LoadResString(stringId), count);
-    ShowMessage(text);
-}
+// Tells the observer how the data of one page arrives.
+class PageReport : public PageProgress {
+public:
+    PageReport(DownloadObserver& observer, int call, int callCount, int page)
+        : observer(observer)
+        , call(call)
+        , callCount(callCount)
+        , page(page)
+    {
+    }
+    void PageStarted(int expectedBytes) override { observer.PageStarted(call, callCount, page, expectedBytes); }
+    void PageBytes(int bytes) override { observer.PageBytes(bytes); }
+
+private:
+    DownloadObserver& observer;
+    const int call;
+    const int callCount;
+    const int page;
+};
 
 } // namespace
 
-int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAdded)
+CFaxDoc::CFaxDoc(CFaxLog& faxLog, std::string folder)
+    : log(faxLog)
+    , dataFolder(std::move(folder))
+{
+}
+
+void CFaxDoc::Tell(int stringId, NoticeKind kind)
+{
+    observer->Notice(LoadResString(stringId), kind);
+}
+
+void CFaxDoc::TellCount(int stringId, int count)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, LoadResString(stringId), count);
+    observer->Notice(text, NoticeKind::Warning);
+}
+
+int CFaxDoc::DownloadFaxes(DownloadObserver& downloadObserver)
+{
+    observer = &downloadObserver;
+    const int processed = Download();
+    observer = nullptr;
+    return processed;
+}
+
+int CFaxDoc::Download()
 {
     storedCount = 0;
     logFailed = false;
     storedFiles.clear();
     if (!session.BeginFaxMode()) {
-        ShowMessage((LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures()).c_str());
+        observer->Notice(LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures(), NoticeKind::Warning);
         outcome = Outcome::NoModem;
         return 0;
     }
-    session.callCount = session.QueryCallCount();
-    if (session.callCount <= 0) {
+    callCount = session.QueryCallCount();
+    if (callCount <= 0) {
         // A modem that fell silent (the port is closed then) has not said that it holds none.
         const bool answered = session.IsOpen();
         if (answered)
-            ShowMessage(IDS_NO_NEW_FAXES, MessageIcon::Information);
+            Tell(IDS_NO_NEW_FAXES, NoticeKind::Information);
         else
-            ShowMessage(IDS_MODEM_SILENT);
+            Tell(IDS_MODEM_SILENT);
         outcome = answered && session.EndFaxMode() == 1 ? Outcome::NoFaxes : Outcome::Failed;
         return 0;
     }
 
     bool everythingStored = true;
-    for (int call = 1; call <= session.callCount && session.IsOpen() && !logFailed; ++call)
-        everythingStored = DownloadCall(call, recordAdded) && everythingStored;
+    for (int call = 1; call <= callCount && session.IsOpen() && !logFailed; ++call)
+        everythingStored = DownloadCall(call) && everythingStored;
 
     // The modem deletes its calls only when every one of them is safely stored here, down
     // to the disk, so that a power cut right after cannot lose them.
@@ -94,15 +130,15 @@ int CFaxDoc::DownloadFaxes(const std::function<void(const FaxRecord&)>& recordAd
 void CFaxDoc::ReportOutcome(bool callsDeleted)
 {
     if (outcome == Outcome::Failed && !callsDeleted)
-        ShowCount(IDS_DOWNLOAD_FAILED, storedCount);
+        TellCount(IDS_DOWNLOAD_FAILED, storedCount);
     else if (outcome == Outcome::Incomplete)
-        ShowCount(IDS_DOWNLOAD_INCOMPLETE, storedCount);
+        TellCount(IDS_DOWNLOAD_INCOMPLETE, storedCount);
 }
 
 // Flushes every fax file of this download, the log and the data folder to the disk.
 bool CFaxDoc::FlushToDisk() const
 {
-    bool flushed = SyncPath(faxLog().Path()) && SyncPath(dataFolder);
+    bool flushed = SyncPath(log.Path()) && SyncPath(dataFolder);
     for (const std::string& file : storedFiles)
         flushed = SyncPath(file) && flushed;
     return flushed;
@@ -111,13 +147,12 @@ bool CFaxDoc::FlushToDisk() const
 // Selects a call, receives its pages and records it; true when all of it is stored. A failed
 // exchange closes the port, which ends the download after this call. A call stored with a
 // page missing is recorded as incomplete; the modem keeps it for the next download.
-bool CFaxDoc::DownloadCall(int call, const std::function<void(const FaxRecord&)>& recordAdded)
+bool CFaxDoc::DownloadCall(int call)
 {
     callInfo = CallInfo();
     dcsParams = DcsParams();
     hangupStatus = 0;
     pageSize = 0;
-    pageStatus = PageStatus();
     if (!session.SelectCall(call, callInfo, dcsParams))
         return false;
     const bool pagesStored = ReceiveCall(call);
@@ -126,21 +161,20 @@ bool CFaxDoc::DownloadCall(int call, const std::function<void(const FaxRecord&)>
         return false; // nothing of this call arrived; it stays in the modem
     if (!RecordCall(pagesStored && callEnded)) {
         // A fax file without a record would never be shown or deleted; the modem keeps the call.
-        const int error = faxLog().Error();
+        const int error = log.Error();
         if (!filePath.empty())
             unlink(filePath.c_str());
         char text[1024];
-        std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_APPENDED), faxLog().Path().c_str(),
+        std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_APPENDED), log.Path().c_str(),
                       LogErrorText(error).c_str());
-        ShowMessage(text);
+        observer->Notice(text, NoticeKind::Warning);
         logFailed = true;
         return false;
     }
     ++storedCount;
     if (!filePath.empty())
         storedFiles.push_back(filePath);
-    if (recordAdded)
-        recordAdded(record);
+    observer->RecordAdded(record);
     return pagesStored && callEnded;
 }
 
@@ -153,12 +187,24 @@ bool CFaxDoc::ReceiveCall(int call)
     bool allStored = true;
     while (session.RequestPage(dcsParams, pageSize, hangupStatus)) {
         ReceivedPage page;
-        session.ReceivePageData((static_cast<size_t>(pageSize) + 1) * 1024, call, pageCounter, page);
-        pageStatus = page.status;
+        ReceivePage(call, page);
         allStored = StorePage(page, call, writer) && allStored;
         ++pageCounter;
     }
     return allStored;
+}
+
+// Receives the data of the next page, telling the observer how it arrives; the memory
+// failures are told once the page is drained, so the modem's data does not pile up meanwhile.
+void CFaxDoc::ReceivePage(int call, ReceivedPage& page)
+{
+    PageReport report(*observer, call, callCount, pageCounter + 1);
+    session.ReceivePageData((static_cast<size_t>(pageSize) + 1) * 1024, page, report);
+    observer->PageEnded();
+    if (page.memory == PageMemory::NotAllocated)
+        observer->Notice("Insufficient memory available\n", NoticeKind::Warning);
+    else if (page.memory == PageMemory::NotGrown)
+        observer->Notice("Can not realloc memory", NoticeKind::Warning);
 }
 
 // Writes a page into the call's fax file, naming and creating the file at its first page.
@@ -168,9 +214,9 @@ bool CFaxDoc::StorePage(ReceivedPage& page, int call, CTiffWriter& writer)
         return false;
     // The file gives a page's length in 16 bits.
     if (page.lines > UINT16_MAX) {
-        ShowMessage(QString::asprintf(LoadResString(IDS_PAGE_TOO_LONG), pageCounter + 1, call, page.lines)
-                        .toLocal8Bit()
-                        .constData());
+        observer->Notice(
+            QString::asprintf(LoadResString(IDS_PAGE_TOO_LONG), pageCounter + 1, call, page.lines).toStdString(),
+            NoticeKind::Warning);
         return false;
     }
     const int append = filePath.empty() ? 0 : 1;
@@ -202,18 +248,18 @@ bool CFaxDoc::RecordCall(bool complete)
     record.reserved = complete ? 0 : kRecordIncomplete;
     SetRecordText(record.faxNumber, RecordText(callInfo.faxNumber));
     SetRecordText(record.filePath, filePath); // fits: ReserveFaxPath refuses longer paths
-    return faxLog().AppendRecord(record) == 1;
+    return log.AppendRecord(record) == 1;
 }
 
 // "DeleteFax": absent means delete; a value that is no switch keeps the calls in the modem.
 bool CFaxDoc::DeleteFaxEnabled()
 {
-    bool enabled = true;
-    if (ReadRegistrySwitch("", "DeleteFax", enabled) == REGISTRY_UNREADABLE) {
+    const SwitchReading deleteFax = ReadSettingSwitch("", "DeleteFax");
+    if (deleteFax == SwitchReading::Unreadable) {
         std::fputs("fax: the setting DeleteFax is neither a number nor true/false, yes/no, on/off; "
                    "the faxes stay in the modem\n",
                    stderr);
         return false;
     }
-    return enabled;
+    return deleteFax != SwitchReading::Off;
 }

@@ -1,8 +1,7 @@
 #include "ModemSession.h"
 
-#include "MessageBox.h"
+#include "ModemDetect.h"
 #include "Pause.h"
-#include "ProgressBar.h"
 #include "ReplyScan.h"
 #include "ReportFields.h"
 
@@ -34,11 +33,7 @@ void Trace(std::string_view reply)
 
 int CModemSession::BeginFaxMode()
 {
-    bool found = false;
-    port.ForgetFailures();
-    for (int number = 1; number <= 4 && !found; ++number)
-        found = port.Open(number, kBaud) == 1;
-    if (!found)
+    if (OpenFirstModem(port, kBaud) < 0)
         return 0;
     const char command[] = "AT+PFAX=1\r";
     port.Write(command, static_cast<int>(std::strlen(command)));
@@ -88,26 +83,23 @@ int CModemSession::RequestPage(DcsParams& dcs, uint16_t& pageSize, int16_t& hang
     return final == 0 ? 1 : 0;
 }
 
-int CModemSession::ReceivePageData(size_t capacity, int call, int pageIndex, ReceivedPage& page)
+int CModemSession::ReceivePageData(size_t capacity, ReceivedPage& page, PageProgress& progress)
 {
     page = ReceivedPage();
     if (!port.IsOpen())
         return kNoMorePages;
     port.WriteByte(DC2);
     capacity = std::min(capacity, pageLimit);
-    // The bar runs up to the announced page size.
-    const int progressMaximum = static_cast<int>(std::min<size_t>(capacity > 1024 ? capacity - 1024 : 0, INT32_MAX));
-    CProgressBar progress(QString::asprintf("%d/%d - Page %d", call, callCount, pageIndex + 1), 99, progressMaximum,
-                          false, 0);
+    // The announced page size, without the slack that the capacity adds.
+    progress.PageStarted(static_cast<int>(std::min<size_t>(capacity > 1024 ? capacity - 1024 : 0, INT32_MAX)));
     PageStream stream;
     const bool allocated = stream.Start(capacity, pageLimit);
     std::string tail;
-    const bool ended = StreamPage(stream, progress, progressMaximum, tail);
-    // The messages wait until the page is drained, so the modem's data does not pile up.
+    const bool ended = StreamPage(stream, progress, tail);
     if (!allocated)
-        ShowMessage("Insufficient memory available\n");
+        page.memory = PageMemory::NotAllocated;
     else if (stream.DataLost() && !stream.OverLimit())
-        ShowMessage("Can not realloc memory");
+        page.memory = PageMemory::NotGrown;
     if (!ended) {
         port.Close();
         return kNoMorePages;
@@ -149,21 +141,19 @@ int CModemSession::EndFaxMode()
 
 // Reads the page data block by block up to DLE ETX; the bytes behind the ETX become `tail`.
 // False when the modem fell silent, or sent more than a page may hold, before the end.
-bool CModemSession::StreamPage(PageStream& stream, CProgressBar& progress, int progressMaximum, std::string& tail)
+bool CModemSession::StreamPage(PageStream& stream, PageProgress& progress, std::string& tail)
 {
     uint8_t block[kPageReadSize];
     while (!stream.Ended()) {
         const int count = ReadWithin(block, sizeof block, Clock::time_point::max());
         if (count < 0)
             return false;
-        progress.OffsetPos(count);
+        progress.PageBytes(count);
         const size_t taken = stream.Take(block, static_cast<size_t>(count));
         if (stream.OverLimit())
             return false;
-        if (stream.Ended()) {
-            progress.SetPos(progressMaximum);
+        if (stream.Ended())
             tail.assign(reinterpret_cast<const char*>(block) + taken, count - taken);
-        }
     }
     return true;
 }

@@ -13,7 +13,12 @@
 #include <string_view>
 #include <vector>
 
-class CProgressBar;
+// Why a page's data could not all be kept in memory.
+enum class PageMemory {
+    Enough,
+    NotAllocated, // the buffer for the announced size could not be had
+    NotGrown,     // the buffer could not grow for data beyond the announced size
+};
 
 // One page as received: its data (empty after a memory failure), line count and status.
 struct ReceivedPage {
@@ -21,6 +26,17 @@ struct ReceivedPage {
     uint32_t lines = 0;
     PageStatus status;
     bool complete = false; // ended by DLE ETX with its data kept
+    PageMemory memory = PageMemory::Enough;
+};
+
+// Hears a page's data arrive: the bytes announced first, then the size of every block.
+class PageProgress {
+public:
+    virtual void PageStarted(int expectedBytes) = 0;
+    virtual void PageBytes(int bytes) = 0;
+
+protected:
+    ~PageProgress() = default;
 };
 
 class CModemSession {
@@ -31,8 +47,6 @@ public:
     // No fax page comes near this (a fine A4 page of the densest coding is under 3 MiB).
     static constexpr size_t kDefaultPageLimit = 16 * 1024 * 1024;
 
-    virtual ~CModemSession() = default;
-
     // Each returns 1 or 0 as its exchange with the modem decides; an exchange that fails with
     // "ERROR", whose reply stops for longer than the reply time limit, or that brings no final
     // result within the exchange time limit, closes the port.
@@ -42,7 +56,7 @@ public:
     int RequestPage(DcsParams& dcs, uint16_t& pageSize, int16_t& hangupStatus);
     // Returns the "+FET:" code (2 when none arrived). A page whose data passes the page limit
     // before its end closes the port, as a silent modem does.
-    int ReceivePageData(size_t capacity, int call, int pageIndex, ReceivedPage& page);
+    int ReceivePageData(size_t capacity, ReceivedPage& page, PageProgress& progress);
     int DeleteStoredCalls();
     int EndFaxMode();
 
@@ -58,8 +72,6 @@ public:
     // The fixed pauses of the dialogue in percent of their length (tests shorten them).
     void SetPausePercent(int percent) { pausePercent = percent; }
 
-    int32_t callCount = 0;
-
 private:
     using Clock = std::chrono::steady_clock;
     enum { kSilent = -1 };
@@ -69,7 +81,7 @@ private:
                  const LineHandler& onOther = nullptr);
     int ScanReplies(std::string_view text, const std::vector<std::string_view>& finals, const LineHandler& onOther);
     int ReadWithin(void* buffer, int maximum, Clock::time_point limit);
-    bool StreamPage(PageStream& stream, CProgressBar& progress, int progressMaximum, std::string& tail);
+    bool StreamPage(PageStream& stream, PageProgress& progress, std::string& tail);
     int ScanPageStatus(std::string_view tail, PageStatus& status);
     void Wait(int milliseconds) const;
 

@@ -1,8 +1,8 @@
 #include "ComPort.h"
 
-#include "ComPorts.h"
 #include "Pause.h"
 #include "ReplyScan.h"
+#include "SerialDevices.h"
 
 #include <fcntl.h>
 #include <poll.h>

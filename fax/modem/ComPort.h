@@ -8,7 +8,7 @@
 class CComPort {
 public:
     CComPort() = default;
-    virtual ~CComPort();
+    ~CComPort();
     CComPort(const CComPort&) = delete;
     CComPort& operator=(const CComPort&) = delete;
 

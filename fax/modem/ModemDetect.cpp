@@ -2,15 +2,21 @@
 
 #include "Pause.h"
 
-int ScanForModem(CComPort& port, const std::function<void(int)>& onTryPort)
+int OpenFirstModem(CComPort& port, int baud, int pauseMs, const std::function<void(int)>& onTryPort)
 {
     port.ForgetFailures();
     for (int number = 1; number <= 4; ++number) {
         if (onTryPort)
             onTryPort(number);
-        if (port.Open(number, 19200))
+        if (port.Open(number, baud))
             return number;
-        Pause(500);
+        if (pauseMs > 0)
+            Pause(pauseMs);
     }
     return -1;
+}
+
+int ScanForModem(CComPort& port, const std::function<void(int)>& onTryPort)
+{
+    return OpenFirstModem(port, 19200, 500, onTryPort);
 }

@@ -1,6 +1,7 @@
 #include "CellTexts.h"
 
 #include "StringTable.h"
+#include "TextSafety.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ QString StatusText(const FaxRecord& record)
 }
 
 } // namespace
-
-QString WithoutControls(QString text)
-{
-    for (QChar& character : text) {
-        if (character.category() == QChar::Other_Control)
-            character = u'?';
-    }
-    return text;
-}
 
 std::array<QString, COLUMN_COUNT> CellTexts(const FaxRecord& record)
 {

@@ -12,7 +12,3 @@ enum FaxColumn { COLUMN_DATE_TIME, COLUMN_FAX_NUMBER, COLUMN_STATUS, COLUMN_PAGE
 // Date and time without seconds (dashes when the fields are no date), sending station with
 // its control characters replaced, "OK", "Error %d" or "Incomplete", pages, minutes'seconds".
 std::array<QString, COLUMN_COUNT> CellTexts(const FaxRecord& record);
-
-// `text` with every control character (C0, DEL, C1) replaced by '?': texts from outside (the
-// remote station, the modem) must not reach a terminal as escape sequences.
-QString WithoutControls(QString text);

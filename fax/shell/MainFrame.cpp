@@ -1,6 +1,6 @@
 #include "MainFrame.h"
 
-#include "Pagora.h"
+#include "FaxListView.h"
 #include "Pictures.h"
 #include "SetupCommand.h"
 #include "StringTable.h"

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "FileRef.h"
-#include "PictureHeaders.h"
+#include "PageReadState.h"
+#include "lumetra.h"
 
 // A PCX file has only page 0; returns 0 or LIB_ERR_PAGE.
 int32_t ReadPcxPage(FileReader& file, int64_t fileLength, int32_t page, PictureMetric& metric,

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "FileRef.h"
-#include "PictureHeaders.h"
+#include "PageReadState.h"
+#include "lumetra.h"
 
 // The numbers of a TIFF file in its own byte order: little-endian ("II") or big-endian ("MM").
 struct TiffByteOrder

@@ -4,6 +4,7 @@
 #include "access/ImageTable.h"
 #include "access/SpillFile.h"
 #include "access/StripCache.h"
+#include "output/StatusWindow.h"
 #include "output/WindowLayer.h"
 #include "lumetra.h"
 
@@ -13,7 +14,7 @@ namespace {
 // file appear on first use.
 __attribute__((constructor)) void StartLibrary()
 {
-    RegisterLibraryWindowClasses();
+    RegisterWindowClass(StatusWindowClass());
 }
 
 // Nothing of the library can be used once it is unloaded, so unloading closes the images the

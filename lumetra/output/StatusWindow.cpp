@@ -1,5 +1,7 @@
 // "zelstat32": a sunken status panel showing one line of text. Its extra bytes hold the text's
 // atom (offset 0), the font (offset 2) and the text colour (offset 6).
+#include "StatusWindow.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -9,11 +9,11 @@
 
 namespace {
 
-// The registry, filled with the library's own classes when first used (windows keep pointers
-// to their class, so entries never move).
+// The registry of window classes; the library registers its own when it loads (windows keep
+// pointers to their class, so entries never move).
 std::deque<WindowClass>& Classes()
 {
-    static std::deque<WindowClass> classes = {StatusWindowClass()};
+    static std::deque<WindowClass> classes;
     return classes;
 }
 
@@ -58,11 +58,6 @@ bool RegisterWindowClass(const WindowClass& windowClass)
         return false;
     Classes().push_back(windowClass);
     return true;
-}
-
-void RegisterLibraryWindowClasses()
-{
-    Classes();
 }
 
 const WindowClass* FindWindowClass(const char* name)

@@ -29,8 +29,6 @@ struct WindowClass
 
 // Adds a class; false when a class of that name exists.
 bool RegisterWindowClass(const WindowClass& windowClass);
-// Registers the classes the library brings (done when the library loads).
-void RegisterLibraryWindowClasses();
 const WindowClass* FindWindowClass(const char* name);
 
 struct Window
@@ -71,6 +69,3 @@ void SetSourceColour(cairo_t* cr, uint32_t colour);
 
 // Selects a font made by LIBCreateFont, or the default font for 0 or an unknown id.
 void SelectFont(cairo_t* cr, uint32_t font);
-
-// The status panel class.
-WindowClass StatusWindowClass();

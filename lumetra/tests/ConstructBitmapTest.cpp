@@ -220,15 +220,10 @@ TEST(RowConverters, ReductionToAThirdMergesEveryThreePixels)
     EXPECT_EQ(dst[0], 0b00001011);
 }
 
-class ConstructBitmap : public testing::Test
+class ConstructBitmap : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(0, 0, 0);  // the smallest pool
-    }
-    void TearDown() override { CloseEveryImage(); }
+    ConstructBitmap() : CacheTest(0) {}
 
     static ScaleSolution Solve(int s, int d)
     {

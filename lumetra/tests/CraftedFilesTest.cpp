@@ -9,6 +9,7 @@
 #include "BuiltFiles.h"
 #include "ImageTable.h"
 #include "TestSupport.h"
+#include "TiffFields.h"
 #include "lumetra.h"
 
 using namespace lumetra_test;
@@ -23,27 +24,17 @@ std::string Regression(const std::string& name)
 // The offset of the value field of the first directory's entry with `tag`.
 size_t FieldOf(const std::vector<uint8_t>& tiff, uint16_t tag)
 {
-    const size_t directory = size_t(tiff[4] | tiff[5] << 8 | tiff[6] << 16 | tiff[7] << 24);
-    const size_t entries = size_t(tiff[directory] | tiff[directory + 1] << 8);
-    for (size_t i = 0; i < entries; ++i) {
-        const size_t at = directory + 2 + 12 * i;
-        if ((tiff[at] | tiff[at + 1] << 8) == tag) {
-            return at + 8;
-        }
+    const size_t field = TiffFirstFieldAt(tiff, tag);
+    if (field == 0) {
+        ADD_FAILURE() << "no tag " << tag;
     }
-    ADD_FAILURE() << "no tag " << tag;
-    return 0;
+    return field;
 }
 
-class CraftedFiles : public testing::Test
+class CraftedFiles : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
-    }
-    void TearDown() override { CloseEveryImage(); }
+    CraftedFiles() : CacheTest(256) {}
 
     static int32_t MetricOf(const std::string& path, PictureMetric& metric, int32_t page = 0)
     {

@@ -45,7 +45,6 @@ BitImage ReadPbm(const std::string& path)
 uint16_t CountLines(const std::vector<uint8_t>& data)
 {
     LineCounter counter;
-    counter.Reset();
     for (uint8_t byte : data)
         counter.CountByte(byte);
     return counter.lines;

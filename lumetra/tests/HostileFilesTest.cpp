@@ -8,24 +8,24 @@
 
 #include "ImageTable.h"
 #include "TestSupport.h"
+#include "TiffFields.h"
 #include "lumetra.h"
 
 using namespace lumetra_test;
 
 namespace {
 
-class HostileFiles : public testing::Test
+class HostileFiles : public CacheTest
 {
 protected:
+    HostileFiles() : CacheTest(256) {}
     void SetUp() override
     {
         if (!HaveProgram("tiffcp") || !HaveProgram("pamtotiff") || !HaveProgram("ppmtopcx")) {
             GTEST_SKIP() << "libtiff-tools or netpbm missing";
         }
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
+        CacheTest::SetUp();
     }
-    void TearDown() override { CloseEveryImage(); }
 
     static std::vector<uint8_t> ToolTiff(const std::string& name, const std::vector<std::string>& options)
     {
@@ -66,20 +66,6 @@ protected:
         }
         EXPECT_EQ(OpenImageCount(), 0);
         return handle;
-    }
-
-    // The offset of the value field of the first directory's entry with `tag`.
-    static size_t FieldOf(const std::vector<uint8_t>& tiff, uint16_t tag)
-    {
-        const size_t directory = size_t(tiff[4] | tiff[5] << 8 | tiff[6] << 16 | tiff[7] << 24);
-        const size_t entries = size_t(tiff[directory] | tiff[directory + 1] << 8);
-        for (size_t i = 0; i < entries; ++i) {
-            const size_t at = directory + 2 + 12 * i;
-            if ((tiff[at] | tiff[at + 1] << 8) == tag) {
-                return at + 8;
-            }
-        }
-        return 0;
     }
 };
 
@@ -147,7 +133,7 @@ TEST_F(HostileFiles, LyingTiffFieldsOpenOrFail)
     ASSERT_FALSE(tiff.empty());
     for (const Lie& lie : lies) {
         std::vector<uint8_t> bytes = tiff;
-        const size_t field = FieldOf(bytes, lie.tag);
+        const size_t field = TiffFirstFieldAt(bytes, lie.tag);
         ASSERT_NE(field, 0u) << lie.what;
         for (int i = 0; i < 4; ++i) {
             bytes[field + size_t(i)] = uint8_t(lie.value >> (8 * i));
@@ -162,11 +148,8 @@ TEST_F(HostileFiles, EndlessFillOrBadCodesGiveWhiteRows)
     for (const char* compression : {"g3", "g3:2d"}) {
         const std::vector<uint8_t> tiff = ToolTiff("endless", {"-c", compression, "-r", "100000"});
         ASSERT_FALSE(tiff.empty());
-        auto value = [&tiff](size_t field) {
-            return size_t(tiff[field] | tiff[field + 1] << 8 | tiff[field + 2] << 16 | tiff[field + 3] << 24);
-        };
-        const size_t dataStart = value(FieldOf(tiff, 273));
-        const size_t dataEnd = dataStart + value(FieldOf(tiff, 279));
+        const size_t dataStart = TiffGet32(tiff, TiffFirstFieldAt(tiff, 273));
+        const size_t dataEnd = dataStart + TiffGet32(tiff, TiffFirstFieldAt(tiff, 279));
         ASSERT_LE(dataEnd, tiff.size());
         for (uint8_t filler : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x80)}) {
             std::vector<uint8_t> bytes = tiff;

@@ -11,15 +11,10 @@ using namespace lumetra_test;
 
 namespace {
 
-class ImageTable : public testing::Test
+class ImageTable : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(64, 0, 0);
-    }
-    void TearDown() override { CloseEveryImage(); }
+    ImageTable() : CacheTest(64) {}
 
     static int32_t Create(int32_t flags = 0)
     {

@@ -18,15 +18,10 @@ namespace {
 // Rows of a page with more strips than the smallest pool's spill store keeps in memory.
 constexpr int32_t SPILL_TALL_PAGE = 12000;
 
-class OpenImage : public testing::Test
+class OpenImage : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
-    }
-    void TearDown() override { CloseEveryImage(); }
+    OpenImage() : CacheTest(256) {}
 
     // A one-bit PCX written by netpbm, with the given resolution fields.
     static std::vector<uint8_t> ToolPcx(int32_t xDpi, int32_t yDpi)

@@ -46,18 +46,17 @@ std::string Describe(const testing::TestParamInfo<TiffCase>& info)
     return info.param.name;
 }
 
-class PageDecode : public testing::Test
+class PageDecode : public CacheTest
 {
 protected:
+    PageDecode() : CacheTest(256) {}
     void SetUp() override
     {
         if (!HaveProgram("tiffcp") || !HaveProgram("pamtotiff") || !HaveProgram("ppmtopcx")) {
             GTEST_SKIP() << "libtiff-tools or netpbm missing";
         }
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
+        CacheTest::SetUp();
     }
-    void TearDown() override { CloseEveryImage(); }
 
     static std::string Pbm(const std::string& name, const BitImage& page)
     {

@@ -77,15 +77,10 @@ void ExpectSamePixels(const BitImage& actual, const BitImage& expected, const st
             ASSERT_EQ(Pixel(actual.Row(y), x), Pixel(expected.Row(y), x)) << what << " at " << x << "," << y;
 }
 
-class Reorient : public testing::Test
+class Reorient : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(0, 0, 0);  // the smallest cache: two blocks and the reserved one
-    }
-    void TearDown() override { CloseEveryImage(); }
+    Reorient() : CacheTest(0) {}
 };
 
 struct Orientation

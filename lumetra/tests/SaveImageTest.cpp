@@ -191,17 +191,16 @@ std::vector<uint32_t> DirectoryChain(const std::vector<uint8_t>& bytes)
     return chain;
 }
 
-class SaveImage : public testing::Test
+class SaveImage : public CacheTest
 {
 protected:
+    SaveImage() : CacheTest(256) {}
     void SetUp() override
     {
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
+        CacheTest::SetUp();
         // ImageMagick's worker threads only wait for each other on a busy machine.
         ::setenv("MAGICK_THREAD_LIMIT", "1", 1);
     }
-    void TearDown() override { CloseEveryImage(); }
 
     static bool HaveTools()
     {

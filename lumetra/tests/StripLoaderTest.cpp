@@ -19,15 +19,10 @@ const std::string ROW = "1000 011 0111 11 1100";
 const std::vector<uint8_t> ROW_BITS = {0x1E, 0x60};
 const std::vector<uint8_t> WHITE = {0x00, 0x00};
 
-class StripLoader : public testing::Test
+class StripLoader : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(256, 0, 0);
-    }
-    void TearDown() override { CloseEveryImage(); }
+    StripLoader() : CacheTest(256) {}
 
     // A 16-pixel-wide TIFF page of `height` rows whose one strip is `data`, stored least
     // significant bit first (FillOrder 2).

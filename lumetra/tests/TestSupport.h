@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "lumetra.h"
 
 namespace lumetra_test {
@@ -49,6 +51,23 @@ void WritePbm(const std::string& path, const BitImage& image);
 PictureMetric BlankMetric(int32_t width, int32_t height, int32_t planes = 1);
 // Closes every open image, which tears the cache down (tests start from an empty library).
 void CloseEveryImage();
+
+// A fixture whose tests start with no image open and a cache of `cacheKb` KiB (0: the
+// smallest the library makes), and that closes every image a test left open.
+class CacheTest : public testing::Test
+{
+protected:
+    explicit CacheTest(int32_t cacheKb) : cacheKb(cacheKb) {}
+    void SetUp() override
+    {
+        CloseEveryImage();
+        LIBSetCacheSize(cacheKb, 0, 0);
+    }
+    void TearDown() override { CloseEveryImage(); }
+
+private:
+    int32_t cacheKb;
+};
 
 // FileRef of a path (the string must outlive the call).
 inline FileRef PathRef(const std::string& path)

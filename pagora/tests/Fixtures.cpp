@@ -93,7 +93,6 @@ QString WriteFaxTiff(const QString& name, const std::vector<FaxPage>& pages)
             return {};
         const QByteArray data = ReadAll(g3);
         LineCounter counter;
-        counter.Reset();
         for (char byte : data)
             counter.CountByte(uint8_t(byte));
         const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());

@@ -8,12 +8,12 @@
 #include "FaxLog.h"
 #include "MainFrame.h"
 #include "ModemSettings.h"
-#include "Pagora.h"
 #include "SetupDlg.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -65,15 +65,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (const std::string failure = PrepareDataFolder(); !failure.empty()) {
-        std::fprintf(stderr, "fax-screenshots: %s\n", failure.c_str());
+    const DataFolder dataFolder = PrepareDataFolder();
+    if (!dataFolder.failure.empty()) {
+        std::fprintf(stderr, "fax-screenshots: %s\n", dataFolder.failure.c_str());
         return 1;
     }
     app.setStyle(QStyleFactory::create("Fusion"));
-    CFaxDoc document;
+    CFaxLog log;
+    log.SetPath(dataFolder.path + kFaxLogName);
+    CFaxDoc document(log, dataFolder.path);
     bool ok = true;
     {
-        CMainFrame frame(faxLog(), document);
+        CMainFrame frame(log, document);
         ok = Photograph(frame, folder + "/window.png") && ok;
         app.setPalette(DarkPalette());
         ok = Photograph(frame, folder + "/window-dark.png") && ok;

@@ -2,7 +2,7 @@
 // command reads the modem back, prints it, and stores what it was given.
 #include "ConfigCommand.h"
 #include "ModemBench.h"
-#include "SetupCommand.h"
+#include "SettingArguments.h"
 
 #include <gtest/gtest.h>
 

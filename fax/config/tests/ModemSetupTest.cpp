@@ -2,7 +2,7 @@
 // the port search, the read-back of the stored strings and the storing of the three strings.
 #include "ModemBench.h"
 #include "ModemSetup.h"
-#include "SetupStrings.h"
+#include "ModemStrings.h"
 #include "StringTable.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // layout that modems print and read back, is identical to what was accepted. The values are
 // generated from the check rules, boundary lengths and the characters that the strings'
 // separators and the listing's items could confuse included.
-#include "ConfigCommand.h"
 #include "ModemDialogue.h"
+#include "ModemStrings.h"
 #include "ReplyScan.h"
-#include "SetupStrings.h"
+#include "SettingArguments.h"
 
 #include <gtest/gtest.h>
 

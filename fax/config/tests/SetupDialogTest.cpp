@@ -1,7 +1,6 @@
 // The setup dialogs as real widgets (offscreen) against modem emulators: detection and
 // read-back when dialog 101 opens, the live pager string, the checks with message and focus,
 // and what reaches the modem when the dialogs are accepted or cancelled.
-#include "ComPorts.h"
 #include "DetectDlg.h"
 #include "DialogBuilder.h"
 #include "DialogFields.h"
@@ -10,6 +9,7 @@
 #include "ModemBench.h"
 #include "PagerDlg.h"
 #include "Pause.h"
+#include "SerialDevices.h"
 #include "SetupDlg.h"
 
 #include <QApplication>

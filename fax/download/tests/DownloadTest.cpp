@@ -81,14 +81,24 @@ bool TiffinfoAccepts(const std::string& path)
     return std::system(("tiffinfo -D '" + path + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
-class DownloadTest : public testing::Test {
+// The fixture hears the download as the window would: the records added and the messages.
+class DownloadTest : public testing::Test, public DownloadObserver {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        PrepareDataFolderIn(program.Path(), program.File("fallback"));
+        OpenSettings()->clear();
+        log.SetPath(dataFolder + kFaxLogName);
         document.Session().SetReplyTimeout(300);
     }
+
+    void RecordAdded(const FaxRecord& record) override { rowsAdded.push_back(record); }
+    void Notice(const std::string& text, NoticeKind) override { notices += text + "\n"; }
+    void PageStarted(int call, int callCount, int page, int expectedBytes) override
+    {
+        pagesTold.push_back({call, callCount, page, expectedBytes});
+    }
+    void PageBytes(int bytes) override { pagesTold.back().bytes += bytes; }
+    void PageEnded() override { pagesTold.back().ended = true; }
 
     // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
     void WriteSettings(const std::array<std::string, 4>& ports, const std::string& deleteFax = "")
@@ -102,9 +112,10 @@ protected:
 
     int Download()
     {
+        notices.clear();
         testing::internal::CaptureStderr();
-        const int result = document.DownloadFaxes([this](const FaxRecord& record) { rowsAdded.push_back(record); });
-        messages = testing::internal::GetCapturedStderr();
+        const int result = document.DownloadFaxes(*this);
+        messages = testing::internal::GetCapturedStderr() + notices;
         return result;
     }
 
@@ -118,22 +129,55 @@ protected:
 
     std::vector<FaxRecord> LogRecords()
     {
-        std::vector<FaxRecord> records(faxLog().GetCount());
+        std::vector<FaxRecord> records(log.GetCount());
         for (size_t n = 0; n < records.size(); ++n)
-            faxLog().ReadRecord(static_cast<int>(n), &records[n]);
+            log.ReadRecord(static_cast<int>(n), &records[n]);
         return records;
     }
 
-    TempFolder config;
     TempFolder program;
-    CFaxDoc document;
+    const std::string dataFolder = PrepareDataFolderIn(program.Path(), program.File("fallback")).path;
+    CFaxLog log;
+    CFaxDoc document{log, dataFolder};
     std::vector<FaxRecord> rowsAdded;
-    std::string messages;
+    // Each page as the observer heard it arrive.
+    struct PageTold {
+        int call;
+        int callCount;
+        int page;
+        int expectedBytes;
+        long bytes = 0;
+        bool ended = false;
+    };
+    std::vector<PageTold> pagesTold;
+    std::string notices;  // the download's messages
+    std::string messages; // those and what it wrote on standard error
 };
 
 long CountOf(const std::vector<std::string>& commands, const std::string& command)
 {
     return std::count(commands.begin(), commands.end(), command);
+}
+
+// The window draws its progress from what the observer hears: every page with its call, the
+// number of calls and its own number, its data as it arrives, and its end.
+TEST_F(DownloadTest, ObserverHearsEveryPageWithItsCallAndItsData)
+{
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    EXPECT_EQ(Download(), 1);
+
+    const std::vector<std::array<int, 3>> expected = {{1, 3, 1}, {1, 3, 2}, {3, 3, 1}};
+    ASSERT_EQ(pagesTold.size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+        const PageTold& told = pagesTold[n];
+        EXPECT_EQ((std::array<int, 3>{told.call, told.callCount, told.page}), expected[n]) << "page " << n;
+        EXPECT_GT(told.expectedBytes, 0) << "page " << n;
+        EXPECT_GT(told.bytes, 0) << "page " << n;
+        EXPECT_TRUE(told.ended) << "page " << n;
+    }
 }
 
 // The modem writes its replies and page data whole or in uneven pieces with small delays, and
@@ -278,8 +322,8 @@ TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
     ModemEmulator modem(SampleCalls());
     ASSERT_TRUE(modem.Start());
     WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
-    std::filesystem::create_directory(faxLog().Path());
-    faxLog().SetLockWait(50);
+    std::filesystem::create_directory(log.Path());
+    log.SetLockWait(50);
 
     Download();
 
@@ -291,7 +335,6 @@ TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
     EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
     EXPECT_EQ(modem.StoredCallCount(), 3);
-    faxLog().SetLockWait(CFaxLog::kDefaultLockWaitMs);
 }
 
 TEST_F(DownloadTest, ModemOnCom3OnlyIsFound)

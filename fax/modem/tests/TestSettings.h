@@ -1,5 +1,4 @@
-// A private settings folder for the test process and the [Ports] entries that point COMn
-// at a device.
+// The [Ports] entries of the test process's settings file, which point COMn at a device.
 #pragma once
 
 #include <string>

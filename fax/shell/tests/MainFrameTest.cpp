@@ -3,7 +3,7 @@
 #include "LogFixture.h"
 #include "MainFrame.h"
 #include "ModemEmulator.h"
-#include "Pagora.h"
+#include "FaxListView.h"
 #include "ModalAnswerer.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -34,7 +34,7 @@ protected:
 
     TempFolder folder;
     CFaxLog log;
-    CFaxDoc document;
+    CFaxDoc document{log, folder.Path() + "/"};
 };
 
 TEST(CentredPositionTest, CentresTheFrameOnTheScreen)
@@ -232,8 +232,12 @@ TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
 // After Receive the first new fax is selected and the status bar keeps the count.
 TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
 {
-    ASSERT_EQ(PrepareDataFolderIn(folder.Path(), folder.File("fallback")), "");
-    WriteBytes(faxLog().Path(), RecordBytes(MakeRecord(0, folder.File("a.tif"))) + RecordBytes(MakeRecord(1, "")));
+    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
+    ASSERT_EQ(dataFolder.failure, "");
+    CFaxLog dataLog;
+    dataLog.SetPath(dataFolder.path + kFaxLogName);
+    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    WriteBytes(dataLog.Path(), RecordBytes(MakeRecord(0, folder.File("a.tif"))) + RecordBytes(MakeRecord(1, "")));
     ModemEmulator modem({{"+1 555 0100", 30, 0, {}}, {"+1 555 0101", 40, 0, {}}});
     ASSERT_TRUE(modem.Start());
     const auto settings = OpenSettings();
@@ -241,7 +245,7 @@ TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
     for (int port = 2; port <= 4; ++port)
         settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
     settings->sync();
-    CMainFrame frame(faxLog(), document);
+    CMainFrame frame(dataLog, dataDocument);
     frame.show();
     {
         ModalAnswerer answerer;

@@ -36,21 +36,19 @@ TEST(ProgressBarRectTest, PlacesTheBarAfterTheMessageWithinThePane)
             << c.name;
 }
 
-TEST(ProgressBarTest, DoesNothingWithoutAMainWindow)
+TEST(ProgressBarTest, DoesNothingWithoutAStatusBar)
 {
-    CProgressBar bar("1/1 - Page 1", 99, 1000, false, 0);
+    CProgressBar bar(nullptr, "1/1 - Page 1", 99, 1000, 0);
     EXPECT_EQ(bar.OffsetPos(100), 0);
     EXPECT_EQ(bar.SetPos(1000), 0);
-    EXPECT_EQ(bar.StepIt(), 0);
-    EXPECT_FALSE(bar.SetRange(0, 10, 1));
     EXPECT_FALSE(bar.Resize());
-    EXPECT_FALSE(bar.SetBarColor(Qt::red).isValid());
 }
 
 class ProgressBarFrameTest : public ::testing::Test {
 protected:
     ProgressBarFrameTest()
-        : frame(log, document)
+        : document(log, folder.Path() + "/")
+        , frame(log, document)
     {
         log.SetPath(folder.File("kelfax.dat"));
         frame.show();
@@ -68,7 +66,7 @@ protected:
 TEST_F(ProgressBarFrameTest, ShowsTheMessageAndTheBarAfterItAndClearsThePaneWhenDestroyed)
 {
     {
-        CProgressBar bar("2/3 - Page 1", 99, 1000, false, 0);
+        CProgressBar bar(StatusBar(), "2/3 - Page 1", 99, 1000, 0);
         EXPECT_EQ(StatusBar()->currentMessage(), "2/3 - Page 1");
         ASSERT_NE(Control(), nullptr);
         const QFontMetrics metrics(StatusBar()->font());
@@ -91,9 +89,9 @@ TEST_F(ProgressBarFrameTest, ShowsTheMessageAndTheBarAfterItAndClearsThePaneWhen
 
 TEST_F(ProgressBarFrameTest, SecondBarOnTheSamePaneRestoresTheEmptyTextNotTheFirstMessage)
 {
-    auto first = std::make_unique<CProgressBar>("1/2 - Page 1", 99, 10, false, 0);
+    auto first = std::make_unique<CProgressBar>(StatusBar(), "1/2 - Page 1", 99, 10, 0);
     {
-        CProgressBar second("1/2 - Page 2", 99, 10, false, 0);
+        CProgressBar second(StatusBar(), "1/2 - Page 2", 99, 10, 0);
         EXPECT_EQ(StatusBar()->currentMessage(), "1/2 - Page 2");
     }
     EXPECT_EQ(StatusBar()->currentMessage(), "");
@@ -104,9 +102,9 @@ TEST_F(ProgressBarFrameTest, SecondBarOnTheSamePaneRestoresTheEmptyTextNotTheFir
 TEST_F(ProgressBarFrameTest, PaneThatDoesNotExistFailsCreation)
 {
     CProgressBar bar;
-    EXPECT_FALSE(bar.Create("x", 99, 10, true, 1));
+    EXPECT_FALSE(bar.Create(StatusBar(), "x", 99, 10, 1));
     EXPECT_EQ(Control(), nullptr);
-    EXPECT_TRUE(bar.Create("x", 99, 10, true, 0));
+    EXPECT_TRUE(bar.Create(StatusBar(), "x", 99, 10, 0));
 }
 
 } // namespace

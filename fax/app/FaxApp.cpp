@@ -1,0 +1,47 @@
+#include "FaxApp.h"
+
+#include "DataFolder.h"
+#include "MainFrame.h"
+#include "MessageBox.h"
+#include "Pause.h"
+#include "Pictures.h"
+#include "StringTable.h"
+
+CFaxApp::CFaxApp(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    LoadPictures();
+    setApplicationName(LoadResString(IDR_MAINFRAME_TITLE));
+    setApplicationVersion(PELORIN_VERSION);
+    setWindowIcon(QIcon(":/pictures/quenmar.png"));
+}
+
+CFaxApp::~CFaxApp()
+{
+    SetPauseHook(nullptr);
+}
+
+bool CFaxApp::InitInstance(int& exitStatus)
+{
+    exitStatus = 0;
+    if (instance.AskRunningInstance())
+        return false;
+    instance.Listen([this] {
+        if (frame != nullptr)
+            frame->ComeForward();
+    });
+    const DataFolder dataFolder = PrepareDataFolder();
+    if (!dataFolder.failure.empty()) {
+        ShowMessage(dataFolder.failure.c_str());
+        exitStatus = 1;
+        return false;
+    }
+    log.SetPath(dataFolder.path + kFaxLogName);
+    document = std::make_unique<CFaxDoc>(log, dataFolder.path);
+    // The modem's fixed pauses keep the window painted, but take no user input.
+    SetPauseHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    frame = std::make_unique<CMainFrame>(log, *document);
+    frame->show();
+    frame->activateWindow();
+    return true;
+}

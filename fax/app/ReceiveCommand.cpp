@@ -1,0 +1,51 @@
+#include "ReceiveCommand.h"
+
+#include "FaxDoc.h"
+#include "FaxLog.h"
+#include "TextSafety.h"
+
+#include <cstdio>
+
+namespace {
+
+// The command line's side of a download: records on standard output, messages on standard
+// error, no progress.
+class PrintedDownload : public DownloadObserver {
+public:
+    void RecordAdded(const FaxRecord& record) override;
+    void Notice(const std::string& text, NoticeKind) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void PageStarted(int, int, int, int) override {}
+    void PageBytes(int) override {}
+    void PageEnded() override {}
+};
+
+// One line per stored call: time stamp, station, hang-up status, pages, duration, file.
+void PrintedDownload::RecordAdded(const FaxRecord& record)
+{
+    const std::string_view faxNumber = RecordText(record.faxNumber);
+    const QByteArray station
+        = WithoutControls(QString::fromLocal8Bit(faxNumber.data(), static_cast<qsizetype>(faxNumber.size())))
+              .toLocal8Bit();
+    std::printf("%04d-%02d-%02d %02d:%02d:%02d\t%s\t%u\t%d\t%d\t%s\n", record.year, record.month, record.day,
+                record.hour, record.minute, record.second, station.constData(),
+                static_cast<unsigned>(record.hangupStatus), record.pages, record.duration,
+                std::string(RecordText(record.filePath)).c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
+{
+    CFaxDoc document(log, dataFolder);
+    PrintedDownload printer;
+    document.DownloadFaxes(printer);
+    switch (document.LastOutcome()) {
+    case CFaxDoc::Outcome::Complete:
+    case CFaxDoc::Outcome::NoFaxes: return 0;
+    case CFaxDoc::Outcome::NoModem: return 1;
+    case CFaxDoc::Outcome::Incomplete:
+    case CFaxDoc::Outcome::Failed: return 2;
+    }
+    return 2;
+}

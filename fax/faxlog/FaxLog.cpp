@@ -1,0 +1,283 @@
+#include "FaxLog.h"
+
+#include "PositionedIo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr off_t kRecordSize = sizeof(FaxRecord);
+
+constexpr int kLockPollMs = 20;
+
+// An open log file that holds the exclusive lock; closing releases both.
+class LockedFile {
+public:
+    // Opens the file at `path` (creating it with O_CREAT in `flags`) and locks it, waiting up
+    // to `waitMs` for another opener to let go.
+    LockedFile(const std::string& path, int flags, int waitMs) { fd = OpenLocked(path, flags, waitMs); }
+    ~LockedFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    int Fd() const { return fd; }
+    // The errno of a failed opening.
+    int Error() const { return error; }
+
+private:
+    // A deletion replaces the log by renaming, so after locking the lock must still belong to
+    // the file that the path names now; otherwise this opener got the old, replaced file and
+    // tries again.
+    int OpenLocked(const std::string& path, int flags, int waitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (true) {
+            const int opened = open(path.c_str(), flags | O_CLOEXEC, 0666);
+            if (opened < 0) {
+                error = errno;
+                return -1;
+            }
+            if (flock(opened, LOCK_EX | LOCK_NB) == 0 && IsNamedBy(opened, path))
+                return opened;
+            close(opened);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                error = EWOULDBLOCK;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+        }
+    }
+
+    static bool IsNamedBy(int fd, const std::string& path)
+    {
+        struct stat opened {};
+        struct stat named {};
+        return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino;
+    }
+
+    int fd = -1;
+    int error = 0;
+};
+
+off_t RecordCount(int fd)
+{
+    struct stat status {};
+    return fstat(fd, &status) == 0 ? status.st_size / kRecordSize : 0;
+}
+
+// Writes `bytes` to a new file beside the log and renames it over the log, so the log is at
+// every moment either the old or the new content. Returns 0 or the errno of the failure;
+// on failure no temporary file remains.
+int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t mode)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::string temporary = (folder.empty() ? std::string(".") : folder) + "/kelXXXXXX.tmp";
+    const int fd = mkostemps(temporary.data(), 4, O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (fchmod(fd, mode) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return 0;
+}
+
+// True when `file` lies inside `folder`, after following every link of both.
+bool IsInside(const std::string& file, const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, error);
+    if (error)
+        return false;
+    const std::filesystem::path realFile = std::filesystem::weakly_canonical(file, error);
+    if (error)
+        return false;
+    const auto [end, rest] = std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end());
+    return end == realFolder.end() && rest != realFile.end();
+}
+
+// The desktop's trash, where there is one ($XDG_DATA_HOME/Trash).
+bool HasTrash()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return std::filesystem::is_directory((dataHome + "/Trash").toStdString());
+}
+
+// Removes the fax file of a removed record, if it can be opened and lies in the log's folder
+// (a record naming any other file leaves that file alone). It goes to the trash when the
+// desktop has one, so a slip of the Delete key can be undone.
+void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
+{
+    const std::string faxPath(RecordText(record.filePath));
+    if (faxPath.empty() || !IsInside(faxPath, std::filesystem::path(logPath).parent_path().string()))
+        return;
+    const int fd = open(faxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    close(fd);
+    if (HasTrash() && QFile::moveToTrash(QString::fromLocal8Bit(faxPath.c_str())))
+        return;
+    unlink(faxPath.c_str());
+}
+
+} // namespace
+
+void CFaxLog::SetPath(const std::string& newPath)
+{
+    path = newPath;
+}
+
+int CFaxLog::Fail(int errorNumber)
+{
+    error = errorNumber;
+    return 0;
+}
+
+int CFaxLog::GetCount()
+{
+    // Opened for writing, as the operations that change the log open it: a log that cannot
+    // be written counts nothing.
+    LockedFile file(path, O_WRONLY, lockWaitMs);
+    if (!file.IsOpen() && file.Error() == ENOENT) {
+        error = 0; // a log that is not there yet holds no faxes
+        return 0;
+    }
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    error = 0;
+    return static_cast<int>(RecordCount(file.Fd()));
+}
+
+bool CFaxLog::ReadAll(LogContents& contents)
+{
+    LockedFile file(path, O_RDONLY, lockWaitMs);
+    struct stat status {};
+    if (!file.IsOpen()) {
+        // A log that is not there yet holds no faxes; a link that leads nowhere is a fault.
+        if (file.Error() != ENOENT || lstat(path.c_str(), &status) == 0)
+            return Fail(file.Error());
+        contents = LogContents();
+        error = 0;
+        return true;
+    }
+    if (fstat(file.Fd(), &status) != 0)
+        return Fail(errno);
+    if (!S_ISREG(status.st_mode))
+        return Fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    const off_t count = status.st_size / kRecordSize;
+    std::vector<FaxRecord> records(static_cast<size_t>(count));
+    if (!ReadFully(file.Fd(), records.data(), records.size() * sizeof(FaxRecord), 0))
+        return Fail(errno);
+    contents.records = std::move(records);
+    contents.strayBytes = static_cast<long>(status.st_size % kRecordSize);
+    error = 0;
+    return true;
+}
+
+int CFaxLog::ReadRecord(int n, FaxRecord* record)
+{
+    LockedFile file(path, O_RDONLY, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    if (n < 0 || n >= RecordCount(file.Fd()))
+        return Fail(EINVAL);
+    FaxRecord read {};
+    if (!ReadFully(file.Fd(), &read, sizeof read, n * kRecordSize))
+        return Fail(errno);
+    *record = read;
+    error = 0;
+    return 1;
+}
+
+int CFaxLog::WriteRecord(int n, const FaxRecord& record)
+{
+    LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    if (n < 0)
+        return Fail(EINVAL);
+    if (!WriteFully(file.Fd(), &record, sizeof record, n * kRecordSize))
+        return Fail(errno);
+    error = 0;
+    return 1;
+}
+
+int CFaxLog::AppendRecord(const FaxRecord& record)
+{
+    LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    if (!WriteFully(file.Fd(), &record, sizeof record, RecordCount(file.Fd()) * kRecordSize))
+        return Fail(errno);
+    error = 0;
+    return 1;
+}
+
+int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
+{
+    LockedFile file(path, O_RDWR | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    struct stat status {};
+    if (fstat(file.Fd(), &status) != 0)
+        return Fail(errno);
+    const off_t count = status.st_size / kRecordSize;
+    std::vector<char> log(static_cast<size_t>(count * kRecordSize));
+    if (!ReadFully(file.Fd(), log.data(), log.size(), 0))
+        return Fail(errno);
+    FaxRecord removed {};
+    const bool found = n >= 0 && n < count;
+    if (found)
+        std::memcpy(&removed, log.data() + n * kRecordSize, sizeof removed);
+    if (expected != nullptr && (!found || !SameFax(removed, *expected)))
+        return Fail(ESTALE);
+    if (found)
+        log.erase(log.begin() + n * kRecordSize, log.begin() + (n + 1) * kRecordSize);
+    if (const int failure = ReplaceFile(path, log, status.st_mode & 07777); failure != 0)
+        return Fail(failure);
+    if (found)
+        DeleteFaxFile(removed, path);
+    error = 0;
+    return 1;
+}
+
+std::string LogErrorText(int error)
+{
+    if (error == EWOULDBLOCK)
+        return "it is held by another program";
+    return std::strerror(error);
+}
