@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Printing.h"
+#include "PicturePrinting.h"
 #include "lumetra.h"
 
 namespace {

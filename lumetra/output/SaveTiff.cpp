@@ -1,12 +1,13 @@
 // The TIFF path of LIBSaveImage: one page with its own directory, in a new file or appended
 // to the directory chain of an existing little-endian file.
+#include "SaveTiff.h"
+
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "CcittEncoder.h"
 #include "RowCoders.h"
-#include "SaveImage.h"
 #include "access/CcittDecoder.h"
 #include "access/FileRef.h"
 

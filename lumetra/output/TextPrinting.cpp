@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Latin1Text.h"
-#include "Printing.h"
+#include "TextPrinting.h"
 #include "TextDocument.h"
 #include "access/FileRef.h"
 #include "lumetra.h"
