@@ -8,6 +8,7 @@
 #include "SavePcx.h"
 #include "SaveTiff.h"
 #include "access/ImageTable.h"
+#include "render/StripLayout.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetr
                      intptr_t user, int32_t append)
 {
     const ImageRecord* record = image >= 1 ? FindImage(image) : nullptr;
-    if (owner == 0 || path == nullptr || target == nullptr || record == nullptr) {
+    // A caller may give an image any layout; rows are only read where a strip block holds them.
+    if (owner == 0 || path == nullptr || target == nullptr || record == nullptr || !StripLayoutFits(record->metric)) {
         return LIB_ERR_ARGUMENT;
     }
     if (append) {

@@ -30,16 +30,17 @@ struct VerticalScale
     int64_t Map(int64_t row) const { return int64_t(uint64_t(row) * destination / source); }
 };
 
-// The image's pixels: rows of the strips, columns of the row bytes.
+// The image's pixels: rows of the strips, columns of the row bytes. An empty or inverted
+// rectangle, at any edges, gives an empty one.
 LumetraRect ClipToImage(const LumetraRect& source, const PictureMetric& metric)
 {
     int64_t columns = std::min<int64_t>(metric.width, int64_t(metric.rowBytes) * 8);
     int64_t rows = std::min<int64_t>(metric.height, int64_t(metric.stripCount) * metric.stripRows);
     LumetraRect clipped;
-    clipped.left = std::max(source.left, 0);
-    clipped.top = std::max(source.top, 0);
-    clipped.right = int32_t(std::min<int64_t>(source.right, columns));
-    clipped.bottom = int32_t(std::min<int64_t>(source.bottom, rows));
+    clipped.left = int32_t(std::clamp<int64_t>(source.left, 0, columns));
+    clipped.top = int32_t(std::clamp<int64_t>(source.top, 0, rows));
+    clipped.right = int32_t(std::clamp<int64_t>(source.right, clipped.left, columns));
+    clipped.bottom = int32_t(std::clamp<int64_t>(source.bottom, clipped.top, rows));
     return clipped;
 }
 

@@ -434,6 +434,35 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
     }
 }
 
+// Source edges anywhere in the 32-bit range: an inverted or empty rectangle gives no rows (its
+// width once overflowed into hundreds of millions of pixels), a huge one is clipped.
+TEST_F(ConstructBitmap, SourceEdgesAtTheEndsOfTheRangeAreClipped)
+{
+    BitImage page = MakeTestPage(100, 50, 6);
+    int32_t handle = ImageOf(page);
+    ASSERT_GT(handle, 0);
+    ScaleSolution one = Solve(1, 1);
+    LumetraBitmap bitmap{0, 0, 50, 13, 1, 1, nullptr};
+    std::vector<uint8_t> bits(size_t(50 * 13));
+    LumetraRect band{0, 0, 0, 50};
+    struct Case
+    {
+        LumetraRect source;
+        int32_t rows;
+    } cases[] = {{{1521726304, 0, -2135706699, 10}, 0},
+                 {{INT32_MAX, 0, INT32_MIN, 50}, 0},
+                 {{0, INT32_MAX, 100, INT32_MIN}, 0},
+                 {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 0},
+                 {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, 0},
+                 {{-2135706699, 0, 1521726304, 50}, 50},
+                 {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 50}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LIBConstructBitmap(handle, &one, &one, bits.data(), &bitmap, &band, &c.source, nullptr), c.rows)
+            << c.source.left << "," << c.source.top << "," << c.source.right << "," << c.source.bottom;
+    }
+    EXPECT_EQ(std::memcmp(bits.data() + 13 * 49, page.Row(49), 13), 0);
+}
+
 // Random rectangles, bands, bitmap sizes and scales: whatever is asked, nothing is written
 // outside the bmPlanes * bmHeight * bmWidthBytes bytes (the buffer has exactly that size, so
 // ASan sees any stray write), and no more than bmHeight rows are reported.

@@ -538,6 +538,25 @@ TEST_F(SaveImage, RefusesRowsTooWideAndWorksOnlyWithACacheBlock)
     ExpectOpensTo(path, 0, page);
 }
 
+// A caller's layout whose strips would run past their 16384-byte block (rows x rowBytes) is
+// refused, whether given at creation or set later: its rows cannot be read out of a strip.
+TEST_F(SaveImage, RefusesALayoutWhoseStripsOverrunTheirBlock)
+{
+    PictureMetric overrun = BlankMetric(1728, 300);
+    overrun.stripRows = 160; // 160 rows of 216 bytes: 34560 bytes a strip
+    overrun.stripCount = 2;
+    const int32_t created = LIBCreateImage(&overrun, 0);
+    ASSERT_GT(created, 0);
+    const std::string path = TempPath("overrun.tif");
+    EXPECT_EQ(Save(created, path, FT_TIFF, CMP_NONE), LIB_ERR_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    const int32_t handle = ImageOf(MakeTestPage(1728, 300, 3));
+    ASSERT_EQ(LIBSetImageMetric(handle, &overrun), 1);
+    EXPECT_EQ(Save(handle, path, FT_PCX, CMP_PCX), LIB_ERR_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(SaveImage, SavesTheTargetRectangleCutToTheImageAndReportsProgress)
 {
     if (!HaveTools()) {
