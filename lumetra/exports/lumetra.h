@@ -417,8 +417,9 @@ LUMETRA_API int32_t LIBDeleteFont(int32_t font);
    existing DCX or little-endian TIFF file (a missing file is created). `owner` must not be 0.
    The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
    LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
-   be created) or LIB_ERR_SPILL_WRITE (a short write). A failed save leaves no new file behind
-   and an appended file as it was. */
+   be created) or LIB_ERR_SPILL_WRITE (a short write). A new page is written into a temporary
+   file beside the path and renamed over it on success: a failed save leaves whatever was at
+   the path (a file saved over, or an appended file) as it was, and no new file behind. */
 LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
                                  ProgressProc progress, intptr_t user, int32_t append);
 

@@ -685,4 +685,73 @@ TEST_F(SaveImage, FailedSavesLeaveNoPartialFileAndAppendsUndoThemselves)
     ExpectOpensTo(tiff, 2, page);
 }
 
+// Saving over an existing file: the page goes into a file beside it that replaces it only when
+// the save has succeeded. A short write (a file-size limit standing in for a full disk) and a
+// cache with no block for the strips both leave the old file exactly as it was, and nothing
+// else in the folder; a save that succeeds replaces it, keeping its permissions, and one
+// through a symbolic link replaces the file the link points at.
+TEST_F(SaveImage, AFailedSaveOverAFileLeavesItAsItWas)
+{
+    const std::string folder = TempPath("over");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/page.tif";
+    const BitImage old = MakeTestPage(1001, 80, 21);
+    const int32_t oldHandle = ImageOf(old);
+    ASSERT_EQ(Save(oldHandle, path, FT_TIFF, CMP_T4_1D), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::vector<uint8_t> before = ReadFile(path);
+    LIBCloseImage(oldHandle);
+    auto folderHoldsOnlyThePage = [&]() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names == std::vector<std::string>{"page.tif"};
+    };
+
+    const BitImage page = MakeTestPage(1728, 1100, 22);
+    const int32_t handle = ImageOf(page);
+    LIBFlushContaminatedImage(0); // the spill file is written before the limit applies
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit limit = original;
+    limit.rlim_cur = before.size() + 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t limited = Save(handle, path, FT_TIFF, CMP_NONE);
+    const int32_t limitedPcx = Save(handle, path, FT_PCX, CMP_PCX);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(limited, LIB_ERR_SPILL_WRITE);
+    EXPECT_EQ(limitedPcx, LIB_ERR_SPILL_WRITE);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    CloseEveryImage();
+
+    // Two cache blocks: the caller holds one, the save takes the other for its output, and no
+    // strip can be locked.
+    LIBSetCacheSize(40, 0, 0);
+    const int32_t small = ImageOf(page);
+    const int32_t held = LIBCacheAllocate();
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(Save(small, path, FT_TIFF, CMP_T4_2D), LIB_ERR_CACHE);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    LIBCacheDeAllocate(held);
+
+    ASSERT_EQ(Save(small, path, FT_TIFF, CMP_T4_2D), 0);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    ExpectOpensTo(path, 0, page);
+
+    const std::string link = TempPath("link-to-page.tif");
+    std::filesystem::create_symlink(path, link);
+    ASSERT_EQ(Save(small, link, FT_PCX, CMP_PCX), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(LIBResolveFileType(PathRef(path)), FT_PCX);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+}
+
 } // namespace
