@@ -265,6 +265,38 @@ TEST_P(SaveEveryCoding, IndependentReadersAndTheLibraryReadTheSourcePixels)
 INSTANTIATE_TEST_SUITE_P(Codings, SaveEveryCoding, testing::ValuesIn(CODINGS),
                          [](const testing::TestParamInfo<Coding>& info) { return std::string(info.param.name); });
 
+// Rows of pairs and single bytes code into 4/3 of their length with PackBits (each pair a run
+// of two, each single a literal run of one): 288 bytes for 1728 pixels. The first row codes
+// into 150 bytes, so that row 341 starts 234 bytes before the end of the reader's 96 KB
+// window and runs past it. Independent readers and the library read the page back.
+TEST_F(SaveImage, PackBitsRowsLongerThanTheirPixelsCrossTheReadWindow)
+{
+    if (!HaveTools()) {
+        GTEST_SKIP() << "libtiff-tools, netpbm or ImageMagick missing";
+    }
+    BitImage page;
+    page.width = 1728;
+    page.height = 1200;
+    page.bits.resize(size_t(page.RowBytes()) * size_t(page.height));
+    for (int32_t y = 0; y < page.height; ++y) {
+        uint8_t* row = page.bits.data() + size_t(y) * size_t(page.RowBytes());
+        for (int32_t i = 0; i < page.RowBytes(); ++i) {
+            const int32_t group = i / 3;
+            // x x y, with neighbouring groups and rows of different values
+            row[i] = uint8_t(i % 3 < 2 ? 2 * ((group + y) % 100) + 1 : 2 * ((group + y) % 100) + 2);
+        }
+    }
+    std::fill(page.bits.begin() + 111, page.bits.begin() + page.RowBytes(), 0); // 37 groups, then a run
+    const int32_t handle = ImageOf(page);
+    const std::string path = TempPath("packbits-long-rows.tif");
+    ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_PACKBITS), 0);
+    ASSERT_EQ(std::filesystem::file_size(path), DATA_OFFSET + 150u + 288u * 1199u);
+    ExpectSamePixels(Convert({"tifftopnm", "-quiet", path}, TempPath("packbits-long-rows.pnm")), page, "tifftopnm");
+    ASSERT_EQ(RunProgram({"convert", path, TempPath("packbits-long-rows-magick.pbm")}), 0);
+    ExpectSamePixels(ReadPnm(TempPath("packbits-long-rows-magick.pbm")), page, "ImageMagick");
+    ExpectOpensTo(path, 0, page);
+}
+
 TEST_F(SaveImage, DirectoryFollowsTheTemplate)
 {
     const BitImage page = MakeTestPage(1001, 50, 7);
