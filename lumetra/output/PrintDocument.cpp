@@ -25,13 +25,14 @@ int32_t PrintText(FileRef file, PrintSession& session)
     return result;
 }
 
-// Each page of a picture file is a job of its own; the page after the last ends printing.
+// Each page of a picture file is a job of its own; the page after the last ends printing. A
+// first page that cannot be opened is a failure: the file gives nothing to print.
 int32_t PrintPictureFile(FileRef file, PrintSession& session)
 {
     for (int32_t page = 0;; ++page) {
         int32_t image = LIBOpenImage(file, page, 0, session.ProgressCallback(), session.User());
         if (image <= 0)
-            return image == LIB_ERR_PAGE ? 0 : image;
+            return image == LIB_ERR_PAGE && page > 0 ? 0 : image;
         int32_t& counter = session.PageCounter();
         ++counter;
         session.Progress(counter, 0);
