@@ -302,6 +302,26 @@ TEST_F(PrintIntoPdf, StripThatCannotBeLockedFailsTheJobAndLeavesNoFile)
     LIBCloseImage(image);
 }
 
+// Media names as print options spell them, in any letter case, choose their sheet.
+TEST_F(PrintIntoPdf, MediaNamesInTheirUsualSpellings)
+{
+    struct Case
+    {
+        const char* media;
+        int32_t width, height; // printable pixels at 300 dpi
+    } cases[] = {{"letter", 2550, 3300},  {"Letter", 2550, 3300},    {"LETTER", 2550, 3300},
+                 {"na-letter", 2550, 3300}, {"na_letter_8.5x11in", 2550, 3300}, {"legal", 2550, 4200},
+                 {"a5", 1748, 2480},      {"A5", 1748, 2480},        {"a4", 2480, 3507},
+                 {"iso_a5_148x210mm", 1748, 2480}};
+    for (const Case& c : cases) {
+        intptr_t context = LIBGetPrinterDC(pdf.c_str(), ("media=" + std::string(c.media)).c_str());
+        ASSERT_NE(context, 0) << c.media;
+        EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_HORZRES), c.width) << c.media;
+        EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_VERTRES), c.height) << c.media;
+        LIBDeletePrinterDC(context);
+    }
+}
+
 TEST_F(PrintIntoPdf, OpenImagePrintsAndTheContextAnswersTheDeviceMode)
 {
     BitImage page = MakeTestPage(500, 400, 3);
