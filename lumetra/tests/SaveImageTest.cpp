@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -409,7 +410,10 @@ TEST_F(SaveImage, AppendedPagesMakeAChainOfDirectories)
         LIBCloseImage(handle);
     }
     const std::vector<uint8_t> bytes = ReadFile(path);
-    EXPECT_EQ(DirectoryChain(bytes), (std::vector<uint32_t>{8, uint32_t(lengths[1]), uint32_t(lengths[2])}));
+    // Each page's directory at the file's old end, on a word boundary (one of them is odd).
+    auto wordBoundary = [](size_t at) { return uint32_t((at + 1) & ~size_t(1)); };
+    ASSERT_TRUE(lengths[1] % 2 == 1 || lengths[2] % 2 == 1);
+    EXPECT_EQ(DirectoryChain(bytes), (std::vector<uint32_t>{8, wordBoundary(lengths[1]), wordBoundary(lengths[2])}));
     const std::string info = TempPath("three-pages.info");
     ASSERT_EQ(RunProgram({"tiffinfo", path}, info), 0);
     const std::vector<uint8_t> text = ReadFile(info);
@@ -444,7 +448,7 @@ TEST_F(SaveImage, AppendsToATiffOfAnotherWriter)
     ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_2D, 196, 1), 0);
     const std::vector<uint32_t> chain = DirectoryChain(ReadFile(path));
     ASSERT_EQ(chain.size(), 2u);
-    EXPECT_EQ(chain[1], length);
+    EXPECT_EQ(chain[1], (length + 1) & ~size_t(1)); // on a word boundary
     ASSERT_EQ(RunProgram({"tiffinfo", path}, TempPath("foreign.info")), 0);
     ExpectOpensTo(path, 0, first);
     ExpectOpensTo(path, 1, second);
@@ -649,8 +653,33 @@ BitImage PlaneRows(int32_t handle, int32_t plane)
     return image;
 }
 
-// Planes are saved one after the other in TIFF (behind a table of their offsets) and line by
-// line in PCX; both open again plane for plane.
+// The strips of a TIFF as libtiff decodes them (tiffinfo -d), each as rows of `width` pixels.
+std::vector<BitImage> LibtiffStrips(const std::string& path, int32_t width, int32_t height)
+{
+    const std::string listing = TempPath("strips.txt");
+    if (RunProgram({"tiffinfo", "-d", path}, listing) != 0) {
+        return {};
+    }
+    const std::vector<uint8_t> text = ReadFile(listing);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    std::vector<BitImage> strips;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Strip ", 0) == 0) {
+            strips.push_back(BitImage{width, height, {}});
+            continue;
+        }
+        std::istringstream bytes(line);
+        for (std::string hex; !strips.empty() && bytes >> hex;) {
+            strips.back().bits.push_back(uint8_t(std::stoul(hex, nullptr, 16)));
+        }
+    }
+    return strips;
+}
+
+// Planes are saved one after the other in TIFF (each a strip of its own: PlanarConfiguration 2,
+// a StripOffsets and a StripByteCounts entry per plane) and line by line in PCX; libtiff reads
+// every plane of the TIFF files, and the library opens them all again plane for plane.
 TEST_F(SaveImage, PlanesOpenAgainPlaneForPlane)
 {
     const std::vector<BitImage> planes = {MakeTestPage(301, 70, 1), MakeTestPage(301, 70, 2)};
@@ -661,10 +690,22 @@ TEST_F(SaveImage, PlanesOpenAgainPlaneForPlane)
         const char* name;
         int32_t fileType;
         int32_t compression;
-    } cases[] = {{"planes.tif", FT_TIFF, CMP_PACKBITS}, {"planes-2d.tif", FT_TIFF, CMP_T4_2D}, {"planes.pcx", FT_PCX, CMP_PCX}};
+    } cases[] = {{"planes.tif", FT_TIFF, CMP_PACKBITS},
+                 {"planes-none.tif", FT_TIFF, CMP_NONE},
+                 {"planes-mh.tif", FT_TIFF, CMP_MH},
+                 {"planes-2d.tif", FT_TIFF, CMP_T4_2D},
+                 {"planes.pcx", FT_PCX, CMP_PCX}};
     for (const Case& c : cases) {
         const std::string path = TempPath(c.name);
         ASSERT_EQ(Save(handle, path, c.fileType, c.compression), 0) << c.name;
+        if (c.fileType == FT_TIFF && HaveTools()) {
+            const std::vector<BitImage> strips = LibtiffStrips(path, 301, 70);
+            ASSERT_EQ(strips.size(), 2u) << c.name;
+            for (size_t plane = 0; plane < 2; ++plane) {
+                ASSERT_EQ(strips[plane].bits.size(), planes[plane].bits.size()) << c.name << " plane " << plane;
+                ExpectSamePixels(strips[plane], planes[plane], std::string(c.name) + " plane " + std::to_string(plane) + " through libtiff");
+            }
+        }
         const int32_t opened = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
         ASSERT_GT(opened, 0) << c.name;
         for (int32_t plane = 0; plane < 2; ++plane) {
