@@ -145,12 +145,14 @@ bool TryPair(int64_t s, int64_t d, ScaleSolution& solution)
 }
 
 // One axis of a rectangle: the far edge grows until its last scaled pixel draws on the
-// last source pixel.
+// last source pixel, that is to the smallest m with (m - 1) * S / D + 1 >= given, worked out
+// at once: (m - 1) * S >= (given - 1) * D.
 int64_t WidenEdge(int64_t mapped, int64_t given, Ratio ratio)
 {
-    while (mapped > 0 && (mapped - 1) * ratio.source / ratio.destination + 1 < given)
-        ++mapped;
-    return mapped;
+    if (mapped <= 0 || given <= 1)
+        return mapped;
+    const int64_t reach = ((given - 1) * ratio.destination + ratio.source - 1) / ratio.source + 1;
+    return std::max(mapped, reach);
 }
 
 }

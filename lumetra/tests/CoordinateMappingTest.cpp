@@ -222,4 +222,38 @@ TEST(MapRect, WidensSoNoSourcePixelIsLost)
     }
 }
 
+
+// The widened edge is the smallest one whose last scaled pixel reaches the last source pixel,
+// found at once: the same as growing it a pixel at a time on small values, and no slower for
+// edges clamped to the 32-bit range under large enlargements (growing once took seconds to
+// minutes there, and for the last case practically forever).
+TEST(MapRect, WidenedEdgesMatchGrowingOnePixelAtATimeAndNeverCountUp)
+{
+    auto grown = [](int64_t mapped, int64_t given, int64_t s, int64_t d) {
+        while (mapped > 0 && (mapped - 1) * s / d + 1 < given)
+            ++mapped;
+        return mapped;
+    };
+    for (int32_t s : {1, 2, 3, 7, 27, 100})
+        for (int32_t d : {1, 2, 5, 10, 64, 211})
+            for (int32_t right = -3; right < 200; ++right) {
+                LumetraRect rect{0, 0, right, right};
+                LIBMapRect(&rect, LUMETRA_RATIO(s, d), LUMETRA_RATIO(d, s));
+                ASSERT_EQ(rect.right, grown(int64_t(right) * d / s, right, s, d)) << s << ":" << d << " " << right;
+                ASSERT_EQ(rect.bottom, grown(int64_t(right) * s / d, right, d, s)) << d << ":" << s << " " << right;
+            }
+    const struct
+    {
+        int32_t edge;
+        uint32_t ratio;
+    } enlargements[] = {{100000, LUMETRA_RATIO(1, 40000)}, {400000, LUMETRA_RATIO(1, 65535)},
+                        {INT32_MAX, LUMETRA_RATIO(1, 65535)}};
+    for (const auto& e : enlargements) {
+        LumetraRect rect{0, 0, e.edge, e.edge};
+        LIBMapRect(&rect, e.ratio, e.ratio);
+        EXPECT_EQ(rect.right, INT32_MAX);
+        EXPECT_EQ(rect.bottom, INT32_MAX);
+    }
+}
+
 }
