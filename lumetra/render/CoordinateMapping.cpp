@@ -161,10 +161,13 @@ void LIBMapPoint(LumetraPoint* points, int32_t count, uint32_t xRatio, uint32_t 
 {
     const Ratio x = Split(xRatio);
     const Ratio y = Split(yRatio);
+    // A ratio with a zero word is no scale: its axis stays as it is.
+    const bool scaleX = x.source != 0 && x.destination != 0;
+    const bool scaleY = y.source != 0 && y.destination != 0;
     for (int32_t i = 0; points && i < count; ++i) {
-        if (x.source != 0)
+        if (scaleX)
             points[i].x = Clamp32(points[i].x * x.destination / x.source);
-        if (y.source != 0)
+        if (scaleY)
             points[i].y = Clamp32(points[i].y * y.destination / y.source);
     }
 }

@@ -185,9 +185,14 @@ TEST(MapPoint, ScalesEachAxisByItsRatio)
     LIBMapPoint(far, 1, LUMETRA_RATIO(65535, 65535), LUMETRA_RATIO(1, 60000));
     EXPECT_EQ(far[0].x, 100000);
     EXPECT_EQ(far[0].y, 2147483647);  // clamped
-    // A zero source word leaves the axis as it was; a count of 0 or less changes nothing.
+    // A zero word, source or destination, leaves the axis as it was (the header's promise; a
+    // zero destination word once mapped every point to 0, found by the exports fuzz harness);
+    // a count of 0 or less changes nothing.
     LumetraPoint kept[] = {{7, 9}};
     LIBMapPoint(kept, 1, LUMETRA_RATIO(0, 3), LUMETRA_RATIO(1, 2));
+    EXPECT_EQ(kept[0].x, 7);
+    EXPECT_EQ(kept[0].y, 18);
+    LIBMapPoint(kept, 1, LUMETRA_RATIO(3, 0), LUMETRA_RATIO(1, 0));
     EXPECT_EQ(kept[0].x, 7);
     EXPECT_EQ(kept[0].y, 18);
     LIBMapPoint(kept, 0, LUMETRA_RATIO(1, 2), LUMETRA_RATIO(1, 2));
