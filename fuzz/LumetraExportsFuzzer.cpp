@@ -72,16 +72,50 @@ private:
 // ---- Pixels of images ----
 
 // A grid of pixels of one plane: 0, 1, or -1 where the library leaves the pixel undefined.
-struct Grid
+// Rows are packed as the strips pack them, with a second bit array of the known pixels.
+class Grid
 {
+public:
+    Grid() = default;
+    Grid(int32_t w, int32_t h, int8_t fill)
+        : width(w), height(h), rowBytes((size_t(w) + 7) / 8), bits(rowBytes * size_t(h), fill == 1 ? 0xFF : 0),
+          known(rowBytes * size_t(h), fill < 0 ? 0 : 0xFF)
+    {
+    }
+
+    bool Empty() const { return bits.empty(); }
+    int8_t At(int64_t x, int64_t y) const
+    {
+        const size_t at = size_t(y) * rowBytes + size_t(x / 8);
+        const uint8_t bit = uint8_t(0x80 >> (x % 8));
+        return (known[at] & bit) ? int8_t((bits[at] & bit) != 0) : int8_t(-1);
+    }
+    void Set(int64_t x, int64_t y, int8_t value)
+    {
+        const size_t at = size_t(y) * rowBytes + size_t(x / 8);
+        const uint8_t bit = uint8_t(0x80 >> (x % 8));
+        bits[at] = uint8_t(value == 1 ? bits[at] | bit : bits[at] & ~bit);
+        known[at] = uint8_t(value < 0 ? known[at] & ~bit : known[at] | bit);
+    }
+    uint8_t* Row(int64_t y) { return bits.data() + size_t(y) * rowBytes; }
+    // Whether every known pixel of this grid has the value it has in `other`, a grid as large.
+    bool Matches(const Grid& other) const
+    {
+        for (size_t i = 0; i < bits.size(); ++i) {
+            if (((bits[i] ^ other.bits[i]) & known[i] & other.known[i]) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<int8_t> pixels;
 
-    Grid() = default;
-    Grid(int32_t w, int32_t h, int8_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
-    int8_t At(int64_t x, int64_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    int8_t& At(int64_t x, int64_t y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+private:
+    size_t rowBytes = 0;
+    std::vector<uint8_t> bits;
+    std::vector<uint8_t> known;
 };
 
 // Whether every strip of every plane, all its rows, lies inside one block: the layout the
@@ -113,10 +147,7 @@ Grid ReadStrips(int32_t handle, const PictureMetric& m, int32_t plane)
         }
         const auto* bytes = reinterpret_cast<const uint8_t*>(address);
         for (int32_t r = 0; r < m.stripRows; ++r) {
-            const uint8_t* row = bytes + size_t(r) * size_t(m.rowBytes);
-            for (int32_t x = 0; x < grid.width; ++x) {
-                grid.At(x, strip * m.stripRows + r) = int8_t((row[x / 8] >> (7 - x % 8)) & 1);
-            }
+            std::memcpy(grid.Row(strip * m.stripRows + r), bytes + size_t(r) * size_t(m.rowBytes), size_t(m.rowBytes));
         }
         LIBUnlockImageStrip(handle, strip, plane);
         LIBUnloadImageStrip(handle, strip, plane);
@@ -151,14 +182,12 @@ void CheckModel(const Slot& slot)
     Check(std::memcmp(&actual, &slot.metric, sizeof actual) == 0, "a transformed metric follows the rules");
     for (size_t p = 0; p < slot.planes.size(); ++p) {
         const Grid strips = ReadStrips(slot.handle, actual, int32_t(p));
-        if (strips.pixels.empty()) {
+        if (strips.Empty()) {
             continue; // the cache is held up
         }
         const Grid& model = slot.planes[p];
         Check(strips.width == model.width && strips.height == model.height, "strips as large as the model's");
-        for (size_t i = 0; i < model.pixels.size(); ++i) {
-            Check(model.pixels[i] < 0 || model.pixels[i] == strips.pixels[i], "strip pixels follow the model");
-        }
+        Check(model.Matches(strips), "strip pixels follow the model");
     }
 }
 
@@ -222,12 +251,16 @@ void Create(State& state, Input& in)
     for (int32_t p = 0; p < m.planes; ++p) {
         Grid grid(m.rowBytes * 8, m.stripCount * m.stripRows, 0);
         int8_t value = 0;
-        for (size_t i = 0; i < grid.pixels.size(); ++i) {
-            if (i % size_t(run) == 0) {
-                seed = seed * 1103515245 + 12345;
-                value = int8_t(((seed >> 16) & 0xFF) < density);
+        for (int32_t y = 0, i = 0; y < grid.height; ++y) {
+            for (int32_t x = 0; x < grid.width; ++x, ++i) {
+                if (i % run == 0) {
+                    seed = seed * 1103515245 + 12345;
+                    value = int8_t(((seed >> 16) & 0xFF) < density);
+                }
+                if (value) {
+                    grid.Set(x, y, 1);
+                }
             }
-            grid.pixels[i] = value;
         }
         for (int32_t strip = 0; strip < m.stripCount; ++strip) {
             const intptr_t address = LIBLockImageStrip(handle, strip, p);
@@ -238,11 +271,7 @@ void Create(State& state, Input& in)
             auto* bytes = reinterpret_cast<uint8_t*>(address);
             std::memset(bytes, 0, STRIP_BLOCK_SIZE);
             for (int32_t r = 0; r < m.stripRows; ++r) {
-                for (int32_t x = 0; x < grid.width; ++x) {
-                    if (grid.At(x, strip * m.stripRows + r)) {
-                        bytes[size_t(r) * size_t(m.rowBytes) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-                    }
-                }
+                std::memcpy(bytes + size_t(r) * size_t(m.rowBytes), grid.Row(strip * m.stripRows + r), size_t(m.rowBytes));
             }
             LIBContaminateImageStrip(handle, strip, p);
             LIBUnlockImageStrip(handle, strip, p);
@@ -422,7 +451,7 @@ void Display(State& state, Input& in)
     std::vector<Grid> strips;
     for (int32_t p = 0; planesFit && Readable(m) && p < bitmap.bmPlanes; ++p) {
         strips.push_back(ReadStrips(slot.handle, m, p));
-        if (strips.back().pixels.empty()) {
+        if (strips.back().Empty()) {
             strips.clear();
             break;
         }
@@ -559,7 +588,7 @@ void Reorient(Slot& slot, int32_t flags)
             Grid grid(m.rowBytes * 8, m.stripCount * m.stripRows, -1);
             for (int32_t y = 0; y < m.height; ++y) {
                 for (int32_t x = 0; x < m.width; ++x) {
-                    grid.At(x, y) = clockwise ? old.At(y, paddedHeight - 1 - x) : old.At(paddedWidth - 1 - y, x);
+                    grid.Set(x, y, clockwise ? old.At(y, paddedHeight - 1 - x) : old.At(paddedWidth - 1 - y, x));
                 }
             }
             turned.push_back(std::move(grid));
@@ -572,13 +601,13 @@ void Reorient(Slot& slot, int32_t flags)
             Grid grid(old.width, old.height, -1);
             for (int32_t y = 0; y < grid.height; ++y) {
                 for (int32_t x = 0; x < grid.width; ++x) {
-                    grid.At(x, y) = old.At(x, old.height - 1 - y);
+                    grid.Set(x, y, old.At(x, old.height - 1 - y));
                 }
             }
             turned.push_back(std::move(grid));
         }
     } else {
-        turned = slot.planes;
+        turned = std::move(slot.planes);
     }
     if (flags & REORIENT_HOR_MIRROR) {
         const int64_t width = int64_t(m.rowBytes) * 8;
@@ -588,8 +617,11 @@ void Reorient(Slot& slot, int32_t flags)
         m.boundsRight = clamp(width - left);
         for (Grid& grid : turned) {
             for (int32_t y = 0; y < grid.height; ++y) {
-                std::reverse(grid.pixels.begin() + ptrdiff_t(y) * grid.width,
-                             grid.pixels.begin() + ptrdiff_t(y + 1) * grid.width);
+                for (int32_t x = 0, mirror = grid.width - 1; x < mirror; ++x, --mirror) {
+                    const int8_t left = grid.At(x, y);
+                    grid.Set(x, y, grid.At(mirror, y));
+                    grid.Set(mirror, y, left);
+                }
             }
         }
     }
@@ -685,13 +717,13 @@ void CompareSaved(const Slot& slot, const PictureMetric& source, const PictureMe
     for (int32_t p = 0; p < target.planes && Readable(m); ++p) {
         const Grid saved = ReadStrips(reopened, m, p);
         const Grid strips = ReadStrips(slot.handle, source, p);
-        if (saved.pixels.empty() || strips.pixels.empty()) {
+        if (saved.Empty() || strips.Empty()) {
             break;
         }
         Grid& expected = model.emplace_back(saved.width, saved.height, -1);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
-                expected.At(x, y) = int8_t(strips.At(target.boundsLeft + x, target.boundsTop + y) ^ flip);
+                expected.Set(x, y, int8_t(strips.At(target.boundsLeft + x, target.boundsTop + y) ^ flip));
                 Check(saved.At(x, y) == expected.At(x, y), "a reopened page holds the pixels saved");
             }
         }
