@@ -6,8 +6,7 @@ A unit is a source file and its header (X.cpp with X.h). Two graphs are read:
     a folder of its own, above everything it tests);
   - from the object files' symbols (nm, when a build folder is given): the unit whose object
     uses a symbol -> the unit whose object defines it.
-Every circle of units, and every circle of folders, is a failure unless KNOWN_CIRCLES below
-names it.
+Every circle of units, and every circle of folders, is a failure.
 
 Usage: check-layers.py SOURCE-FOLDER [BUILD-FOLDER]
 """
@@ -18,13 +17,6 @@ import re
 import subprocess
 import sys
 from collections import defaultdict
-
-# Circles of units that exist today and are being taken apart; each is the set of its units.
-# Empty this list once they are gone.
-KNOWN_CIRCLES = [
-    {"lumetra/output/PrintDocument", "lumetra/output/PicturePrinting", "lumetra/output/TextPrinting"},
-    {"lumetra/output/SaveImage", "lumetra/output/SavePcx", "lumetra/output/SaveTiff"},
-]
 
 ROOTS = ["fax", "lumetra"]
 SOURCE_SUFFIXES = (".cpp", ".c", ".h")
@@ -158,15 +150,10 @@ def folder_edges(unit_edges):
     return edges
 
 
-def report(kind, found, known):
-    failures = 0
+def report(kind, found):
     for component in found:
-        if any(component == set(k) for k in known):
-            print(f"known {kind} circle (being taken apart): {', '.join(sorted(component))}")
-            continue
         print(f"{kind} circle: {', '.join(sorted(component))}")
-        failures += 1
-    return failures
+    return len(found)
 
 
 def main():
@@ -174,12 +161,12 @@ def main():
         sys.exit(__doc__)
     source = os.path.abspath(sys.argv[1])
     includes = include_edges(source)
-    failures = report("include", circles(includes), KNOWN_CIRCLES)
-    failures += report("folder", circles(folder_edges(includes)), [])
+    failures = report("include", circles(includes))
+    failures += report("folder", circles(folder_edges(includes)))
     if len(sys.argv) == 3:
         symbols = symbol_edges(source, os.path.abspath(sys.argv[2]))
-        failures += report("symbol", circles(symbols), KNOWN_CIRCLES)
-        failures += report("folder (symbols)", circles(folder_edges(symbols)), [])
+        failures += report("symbol", circles(symbols))
+        failures += report("folder (symbols)", circles(folder_edges(symbols)))
     if failures:
         print(f"{failures} circle(s) in the direction of dependency")
         return 1

@@ -12,7 +12,8 @@ seconds=${1:-30}
 shift || true
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(fuzz_lumetra_readers fuzz_ccitt_rows fuzz_modem_replies fuzz_page_reception fuzz_fax_log)
+  harnesses=(fuzz_lumetra_readers fuzz_ccitt_rows fuzz_lumetra_exports fuzz_modem_replies fuzz_page_reception
+             fuzz_fax_log)
 fi
 
 build=build-fuzz
@@ -28,7 +29,7 @@ cmake --build "$build" --target "${harnesses[@]}"
 # Seeds: the crash-regression files, pages written by libtiff and netpbm, the modem
 # emulator's sample pages, and the modem's replies and log records as the tests use them.
 seed_lumetra_readers() {
-  find "$regressions" -maxdepth 1 -type f ! -name 'fuzz-ccitt-rows-*' -exec cp {} "$1" \;
+  find "$regressions" -maxdepth 1 -type f ! -name 'fuzz-ccitt-rows-*' ! -name 'fuzz-exports-*' -exec cp {} "$1" \;
   if command -v pbmtext >/dev/null && command -v tiffcp >/dev/null; then
     local page="$1/../page"
     pbmtext -builtin fixed "Pelorin fax seed" >"$page.pbm"
@@ -50,6 +51,13 @@ seed_ccitt_rows() {
       { printf "\\x0${mode}\\xc0\\x06"; cat "$page"; } >"$1/$(basename "$page")-$mode"
     done
   done
+}
+
+# Call sequences written for the exports harness (one of each kind of call, on created and
+# reopened images), and its findings.
+seed_lumetra_exports() {
+  cp fuzz/seeds/lumetra-exports/* "$1"
+  find "$regressions" -maxdepth 1 -type f -name 'fuzz-exports-*' -exec cp {} "$1" \;
 }
 
 seed_modem_replies() {
@@ -89,6 +97,7 @@ for harness in "${harnesses[@]}"; do
   case "$harness" in
     fuzz_lumetra_readers) saved="$regressions/fuzz-readers-" ;;
     fuzz_ccitt_rows) saved="$regressions/fuzz-ccitt-rows-" ;;
+    fuzz_lumetra_exports) saved="$regressions/fuzz-exports-" ;;
     *) name=${harness#fuzz_}; saved="$fax_regressions/fuzz-${name//_/-}-" ;;
   esac
   if [ "${FUZZ_SAVE_REGRESSIONS:-0}" = 1 ]; then
@@ -99,9 +108,10 @@ for harness in "${harnesses[@]}"; do
   fi
   echo "== $harness for ${seconds}s"
   # Each run works in a private TMPDIR: the library's spill files and the log land there.
+  # Text drawing goes through fontconfig, whose caches LeakSanitizer would report at exit.
   scratch=$(mktemp -d)
   # shellcheck disable=SC2086
-  if ! TMPDIR="$scratch" "$build/bin/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! TMPDIR="$scratch" LSAN_OPTIONS="suppressions=$PWD/lumetra/tests/lsan-fontconfig.supp" "$build/bin/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings" ${FUZZ_OPTIONS:-} "$corpus" "$seeds" \
       >"$build/$harness.log" 2>&1; then
     echo "$harness: finding, see $build/$harness.log and ${findings}*"

@@ -111,7 +111,7 @@ int32_t RowReach(const PictureMetric& metric)
     case CMP_NONE:
         return std::max(bytes, CCITT_REACH);
     case CMP_PACKBITS:
-        return bytes + (bytes + 127) / 128;
+        return 2 * bytes + 2; // a literal run of one byte or a repeat of two: 2 bytes for at least 1
     case CMP_PCX:
     case CMP_DCX:
         return int32_t(std::min<int64_t>(int64_t(metric.lineBits / 8) * 2 * metric.planes, STRIP_BLOCK_SIZE));

@@ -276,8 +276,9 @@ enum
 typedef int32_t (*ContinueProc)(intptr_t user);
 
 /* Transforms work on 1-bit images; the result's width and height may include padding, and
-   its bounds tell which pixels are the page. The source image stays open; a transform that
-   is stopped closes the image it was making and returns 0. */
+   its bounds tell which pixels are the page (empty bounds stand for the whole image; mirrored
+   edges beyond the 32-bit range are clamped to it). The source image stays open; a transform
+   that is stopped closes the image it was making and returns 0. */
 
 /* Applies the flags: a rotation, else a vertical mirror, else a horizontal one; flags 0 give
    back `image` untouched. */
@@ -314,7 +315,8 @@ typedef int32_t (*AbortProc)(intptr_t printerContext, int32_t code);
 
 /* A printer context for a CUPS destination (NULL or "" for the default destination) or, for
    a name ending in ".pdf", for that PDF file; `deviceMode` is NULL or CUPS options such as
-   "media=A4 Resolution=300dpi". Returns 0 when the destination does not exist. Resolution
+   "media=A4 Resolution=300dpi" (media names in any of CUPS's forms and any letter case:
+   "letter", "na-letter", "a5"). Returns 0 when the destination does not exist. Resolution
    and media come from the options, else from the destination's defaults, else 300 dpi on A4. */
 LUMETRA_API intptr_t LIBGetPrinterDC(const char* deviceNames, const char* deviceMode);
 LUMETRA_API int32_t LIBDeletePrinterDC(intptr_t printerContext);
@@ -337,7 +339,8 @@ LUMETRA_API int32_t LIBGetPrinterCaps(intptr_t printerContext, int32_t index);
    passed to `progress` while a page prints (its complement when a page has finished). Into a
    PDF file every job of the call goes in order into one file, written only when the call
    succeeds. Returns 0, LIB_ERR_NO_PRINTER, LIB_ERR_PRINT, LIB_ERR_PRINT_CANCELLED or the code
-   of a page that cannot be opened. The last two arguments are not used. */
+   of a page that cannot be opened (a page missing after the first ends printing with 0). A text
+   job is named by the first 119 bytes of the path. The last two arguments are not used. */
 LUMETRA_API int32_t LIBPrintDocument(uintptr_t document, const char* deviceMode, const char* deviceNames,
                                      AbortProc abortProc, ProgressProc progress, intptr_t user,
                                      int32_t* pageCounter, int32_t options, int32_t, int32_t);
@@ -422,12 +425,15 @@ LUMETRA_API int32_t LIBDeleteFont(int32_t font);
 /* Writes the target's bounds of `image` (all of it when empty; cut to the image) as a PCX
    picture (fileType FT_PCX), a DCX page (FT_DCX) or a TIFF page (FT_TIFF, compression CMP_NONE,
    CMP_MH, CMP_T4_1D, CMP_T4_2D, 4 for T.6 or CMP_PACKBITS); with `append`, adds the page to an
-   existing DCX or little-endian TIFF file (a missing file is created). `owner` must not be 0.
+   existing DCX or little-endian TIFF file (a missing file is created; a page's directory
+   begins on a word boundary). Several planes go into a TIFF page as one strip each
+   (PlanarConfiguration 2). `owner` must not be 0.
    The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
    LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
    be created), LIB_ERR_SPILL_WRITE (a short write, also of the spill file that a strip must
-   leave memory for) or LIB_ERR_SPILL_OPEN. A failed save leaves no new file behind
-   and an appended file as it was. */
+   leave memory for) or LIB_ERR_SPILL_OPEN. A new page is written into a temporary file beside
+   the path and renamed over it on success: a failed save leaves whatever was at the path (a
+   file saved over, or an appended file) as it was, and no new file behind. */
 LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
                                  ProgressProc progress, intptr_t user, int32_t append);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Printing.h"
+#include "PicturePrinting.h"
 #include "lumetra.h"
 
 namespace {
@@ -129,7 +129,7 @@ DrawResult DrawPiece(int32_t image, const PictureMetric& metric, bool setBitIsBl
         }
         PaintRows(sheet, mask, piece.left, y);
         cairo_surface_destroy(mask);
-        session.Progress(session.PageCounter(), int32_t((int64_t(count) + y + 1) * 100 / metric.height));
+        session.Progress(session.PageCounter(), int32_t((int64_t(y) + count) * 100 / metric.height));
         if (!session.Continue())
             return DrawResult::Cancelled;
         y += count;

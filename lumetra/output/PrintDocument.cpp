@@ -1,53 +1,11 @@
 // LIBPrintDocument: every page of a picture file, a text file, or one open image.
 #include <cstdint>
 
-#include "PrinterContext.h"
-#include "Printing.h"
+#include "PicturePrinting.h"
 #include "TextDocument.h"
+#include "TextPrinting.h"
 #include "access/ImageLifetime.h"
 #include "lumetra.h"
-
-PrintSession::PrintSession(const char* names, const char* mode, AbortProc abort, ProgressProc progressProc,
-                           intptr_t userValue, int32_t* counter, int32_t printOptions)
-    : deviceNames(names), deviceMode(mode), abortProc(abort), progress(progressProc), user(userValue),
-      pageCounter(counter ? counter : &ownCounter), options(printOptions)
-{
-}
-
-PrintSession::~PrintSession()
-{
-    spool.reset();
-    if (contextHandle)
-        LIBDeletePrinterDC(contextHandle);
-}
-
-PrintSpool* PrintSession::Spool()
-{
-    if (!spool) {
-        contextHandle = LIBGetPrinterDC(deviceNames, deviceMode);
-        if (contextHandle)
-            spool = std::make_unique<PrintSpool>(*FindPrinterContext(contextHandle));
-    }
-    return spool.get();
-}
-
-int32_t PrintSession::Finish(int32_t result)
-{
-    if (spool && !spool->Finish() && result == 0)
-        return LIB_ERR_PRINT;
-    return result;
-}
-
-void PrintSession::Progress(int32_t value, int32_t percent) const
-{
-    if (progress)
-        progress(user, value, percent);
-}
-
-bool PrintSession::Continue() const
-{
-    return !abortProc || abortProc(contextHandle, 0) != 0;
-}
 
 namespace {
 
@@ -68,13 +26,14 @@ int32_t PrintText(FileRef file, PrintSession& session)
     return result;
 }
 
-// Each page of a picture file is a job of its own; the page after the last ends printing.
+// Each page of a picture file is a job of its own; the page after the last ends printing. A
+// first page that cannot be opened is a failure: the file gives nothing to print.
 int32_t PrintPictureFile(FileRef file, PrintSession& session)
 {
     for (int32_t page = 0;; ++page) {
         int32_t image = LIBOpenImage(file, page, 0, session.ProgressCallback(), session.User());
         if (image <= 0)
-            return image == LIB_ERR_PAGE ? 0 : image;
+            return image == LIB_ERR_PAGE && page > 0 ? 0 : image;
         int32_t& counter = session.PageCounter();
         ++counter;
         session.Progress(counter, 0);

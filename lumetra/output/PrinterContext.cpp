@@ -2,6 +2,7 @@
 // else the destination's defaults, else 300 dpi on A4.
 #include "PrinterContext.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,14 +36,35 @@ bool EndsWithPdf(const std::string& name)
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
 }
 
-// A media name in any of the forms CUPS knows (PWG "iso_a4_210x297mm", legacy "a4", PPD "A4").
+const pwg_media_t* MediaOfForm(const std::string& name)
+{
+    if (const pwg_media_t* known = pwgMediaForPWG(name.c_str()))
+        return known;
+    if (const pwg_media_t* known = pwgMediaForLegacy(name.c_str()))
+        return known;
+    return pwgMediaForPPD(name.c_str());
+}
+
+// A media name in any of the forms CUPS knows (PWG "iso_a4_210x297mm", legacy "na-letter", PPD
+// "A4"), in any letter case ("letter", "a5", "LEGAL"); nullptr for an unknown name.
+const pwg_media_t* FindMedia(const char* name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string capitalised = lower;
+    if (!capitalised.empty())
+        capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    for (const std::string& form : {std::string(name), lower, capitalised}) {
+        if (const pwg_media_t* known = MediaOfForm(form))
+            return known;
+    }
+    return nullptr;
+}
+
 bool MediaByName(const char* name, Media& media)
 {
-    pwg_media_t* known = pwgMediaForPWG(name);
-    if (!known)
-        known = pwgMediaForLegacy(name);
-    if (!known)
-        known = pwgMediaForPPD(name);
+    const pwg_media_t* known = FindMedia(name);
     if (!known)
         return false;
     media = Media{known->width, known->length};
@@ -124,6 +146,8 @@ bool SetUpContext(PrinterContext& context, const char* deviceNames, const char* 
     cups_option_t* parsed = nullptr;
     int count = cupsParseOptions(deviceMode, 0, &parsed);
     const char* mediaName = cupsGetOption("media", count, parsed);
+    if (const pwg_media_t* known = mediaName ? FindMedia(mediaName) : nullptr)
+        mediaName = known->pwg; // the destination is asked by the name it knows
     const char* resolution = cupsGetOption("Resolution", count, parsed);
     if (!resolution)
         resolution = cupsGetOption("printer-resolution", count, parsed);

@@ -2,7 +2,11 @@
 #include "SaveFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,40 @@ bool WriteAll(int descriptor, int64_t offset, const void* data, size_t length)
     return true;
 }
 
+// The path a new file replaces: the path itself, or the file a symbolic link there points at.
+// Empty when something other than a regular file is there (or a link leads nowhere).
+std::string TargetOf(const char* name)
+{
+    struct stat status = {};
+    if (::lstat(name, &status) != 0) {
+        return errno == ENOENT ? name : "";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(name, resolved) == nullptr || ::stat(resolved, &status) != 0) {
+            return "";
+        }
+        return S_ISREG(status.st_mode) ? resolved : "";
+    }
+    return S_ISREG(status.st_mode) ? name : "";
+}
+
+// Creates a file of a name no other file has beside `target`; -1 when it cannot.
+int CreateBeside(const std::string& target, std::string& name)
+{
+    static std::minstd_rand random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".saving-%06x", unsigned(random() & 0xFFFFFF));
+        name = target + suffix;
+        const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 SaveFile::~SaveFile()
@@ -39,18 +77,19 @@ SaveFile::~SaveFile()
 
 bool SaveFile::Create(const char* name)
 {
-    descriptor = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    finalPath = TargetOf(name);
+    if (finalPath.empty()) {
+        // A pipe or device would block or swallow the page; it is nothing to save into.
+        return false;
+    }
+    descriptor = CreateBeside(finalPath, path);
     if (descriptor < 0) {
         return false;
     }
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        // A pipe or device would block or swallow the page; it is nothing to save into.
-        ::close(descriptor);
-        descriptor = -1;
-        return false;
+    struct stat existing = {};
+    if (::stat(finalPath.c_str(), &existing) == 0) {
+        ::fchmod(descriptor, existing.st_mode & 07777); // a file saved over keeps its permissions
     }
-    path = name;
     created = true;
     return true;
 }
@@ -142,6 +181,15 @@ void SaveFile::Undo()
     (void)::ftruncate(descriptor, off_t(originalLength));
 }
 
+bool SaveFile::Replace()
+{
+    if (::rename(path.c_str(), finalPath.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(path.c_str());
+    return false;
+}
+
 int32_t SaveFile::Finish(int32_t result)
 {
     if (descriptor < 0) {
@@ -156,7 +204,10 @@ int32_t SaveFile::Finish(int32_t result)
         if (created) {
             ::unlink(path.c_str());
         }
-        result = LIB_ERR_SPILL_WRITE;
+        return LIB_ERR_SPILL_WRITE;
+    }
+    if (result >= 0 && created && !Replace()) {
+        return LIB_ERR_SAVE_HEADER;
     }
     return result;
 }

@@ -1,6 +1,7 @@
-// The target file of a save: created new or opened to append to, written at its end, and on
-// failure put back as it was (a created file removed; an appended file cut back to its old
-// length with its patched fields restored), so that a failed save never damages a fax.
+// The target file of a save: made new or opened to append to, written at its end, and on
+// failure put back as it was (a new file is written beside the path and renamed over it only
+// on success; an appended file is cut back to its old length with its patched fields
+// restored), so that a failed save never damages a fax.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,9 @@ public:
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    // Creates (or empties) a regular file; false when it cannot be created.
+    // Starts a new file for `path` (or for the file a symbolic link there points at) in a
+    // temporary file beside it; false when it cannot be made or something other than a
+    // regular file is at the path.
     bool Create(const char* path);
     // Opens an existing regular file for reading and writing; false when it cannot be opened.
     bool OpenExisting(const char* path);
@@ -62,9 +65,12 @@ private:
     };
 
     void Undo();
+    // Puts a new file in place of whatever was at its path; false when it cannot.
+    bool Replace();
 
     int descriptor = -1;
-    std::string path;
+    std::string path;      // the file written: the temporary file of a new one
+    std::string finalPath; // where a new file goes on success
     bool created = false;
     int64_t originalLength = 0;
     int64_t end = 0;

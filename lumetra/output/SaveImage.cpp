@@ -1,20 +1,19 @@
 // LIBSaveImage: checks its arguments, settles the target rectangle, claims the output block
 // and hands over to the PCX/DCX or the TIFF path.
-#include "SaveImage.h"
-
 #include <algorithm>
 
 #include "CcittEncoder.h"
 #include "RowCoders.h"
+#include "SaveJob.h"
+#include "SavePcx.h"
+#include "SaveTiff.h"
 #include "access/ImageLifetime.h"
 #include "access/ImageTable.h"
-#include "access/ReverseBits.h"
 #include "access/StripCache.h"
-#include "render/BitRoutines.h"
+#include "render/StripLayout.h"
 
 namespace {
 
-constexpr int32_t FLUSH_SLACK = 2048;
 // Coded rows bigger than this would leave too little of the block to collect rows in.
 constexpr int32_t LONGEST_CODED_ROW = STRIP_BLOCK_SIZE / 2;
 // Headers of both formats keep sizes in 16 bits.
@@ -83,61 +82,13 @@ int32_t SaveWithBlock(SaveJob& job, const char* path, uint8_t* block)
 
 } // namespace
 
-OutputBuffer::OutputBuffer(uint8_t* block, int32_t slack, SaveFile& file)
-    : block(block), position(block), flushMark(block + STRIP_BLOCK_SIZE - std::max(slack, FLUSH_SLACK)), file(file)
-{
-}
-
-void OutputBuffer::Flush()
-{
-    const size_t length = size_t(position - block);
-    if (reverseBits) {
-        ReverseBits(block, length);
-    }
-    file.Append(block, length);
-    if (bitState[0] != 0) {
-        block[0] = *position;
-    }
-    position = block;
-}
-
-int32_t StripRows::CopyRow(int32_t y, uint8_t* row)
-{
-    const PictureMetric& source = job.source;
-    const int32_t wanted = y / source.stripRows;
-    if (wanted != strip) {
-        Release();
-        const intptr_t address = LIBLockImageStrip(job.image, wanted, plane);
-        if (address <= 0) {
-            return address == 0 ? CacheShortage() : LIB_ERR_ARGUMENT;
-        }
-        block = reinterpret_cast<const uint8_t*>(address);
-        strip = wanted;
-    }
-    const int32_t left = job.target.boundsLeft;
-    const uint8_t* from = block + size_t(y % source.stripRows) * size_t(source.rowBytes) + size_t(left / 8);
-    CopyBits(row, 0, from, left % 8, job.Width());
-    if (!holdStrip) {
-        Release();
-    }
-    return 0;
-}
-
-void StripRows::Release()
-{
-    if (strip >= 0) {
-        LIBUnlockImageStrip(job.image, strip, plane);
-        LIBUnloadImageStrip(job.image, strip, plane);
-        strip = -1;
-    }
-}
-
 int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target, ProgressProc progress,
                      intptr_t user, int32_t append)
 {
     const ExportScope scope;
     const ImageRecord* record = image >= 1 ? FindImage(image) : nullptr;
-    if (owner == 0 || path == nullptr || target == nullptr || record == nullptr) {
+    // A caller may give an image any layout; rows are only read where a strip block holds them.
+    if (owner == 0 || path == nullptr || target == nullptr || record == nullptr || !StripLayoutFits(record->metric)) {
         return LIB_ERR_ARGUMENT;
     }
     if (append) {

@@ -1,10 +1,11 @@
 // The PCX/DCX path of LIBSaveImage: a single PCX picture, or a page added to a DCX file's
 // page table, with rows coded by PCX run-length.
+#include "SavePcx.h"
+
 #include <memory>
 #include <vector>
 
 #include "RowCoders.h"
-#include "SaveImage.h"
 #include "access/FileRef.h"
 #include "access/StripCache.h"
 #include "render/BitRoutines.h"

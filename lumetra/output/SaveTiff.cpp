@@ -1,12 +1,13 @@
 // The TIFF path of LIBSaveImage: one page with its own directory, in a new file or appended
 // to the directory chain of an existing little-endian file.
+#include "SaveTiff.h"
+
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "CcittEncoder.h"
 #include "RowCoders.h"
-#include "SaveImage.h"
 #include "access/CcittDecoder.h"
 #include "access/FileRef.h"
 
@@ -27,6 +28,7 @@ enum : uint16_t
 };
 
 constexpr uint16_t TAG_STRIP_OFFSETS = 273;
+constexpr uint16_t TAG_STRIP_BYTE_COUNTS = 279;
 constexpr uint16_t TAG_T4_OPTIONS = 292;
 
 struct TiffEntry
@@ -62,8 +64,17 @@ TiffCoding CodingOf(int32_t compression)
     }
 }
 
+// Where a page's strips are: one strip per plane. With one plane the entries hold its offset
+// and byte count; with more they hold the offsets of two tables at the start of the data,
+// one offset and one byte count per plane (the planes stored one after the other).
+struct StripPlaces
+{
+    uint32_t offsets;
+    uint32_t byteCounts;
+};
+
 // The entries of one page, in the order they are written.
-std::vector<TiffEntry> SaveTagTemplate(const SaveJob& job, uint32_t dataOffset, uint32_t byteCount)
+std::vector<TiffEntry> SaveTagTemplate(const SaveJob& job, const StripPlaces& strips)
 {
     const PictureMetric& target = job.target;
     const TiffCoding coding = CodingOf(target.compression);
@@ -78,16 +89,16 @@ std::vector<TiffEntry> SaveTagTemplate(const SaveJob& job, uint32_t dataOffset, 
         {264, TYPE_SHORT, 1, 1},
         {265, TYPE_SHORT, 1, 1},
         {266, TYPE_SHORT, 1, coding.fillOrder},
-        {TAG_STRIP_OFFSETS, TYPE_LONG, uint32_t(target.planes), dataOffset},
+        {TAG_STRIP_OFFSETS, TYPE_LONG, uint32_t(target.planes), strips.offsets},
         {274, TYPE_SHORT, 1, 1},
         {277, TYPE_SHORT, 1, uint32_t(target.planes)},
         {278, TYPE_LONG, 1, uint32_t(job.Height())},
-        {279, TYPE_LONG, 1, byteCount},
+        {TAG_STRIP_BYTE_COUNTS, TYPE_LONG, uint32_t(target.planes), strips.byteCounts},
         {280, TYPE_SHORT, 1, 0},
         {281, TYPE_SHORT, 1, 1},
         {282, TYPE_RATIONAL, 1, uint32_t(target.xDpi)},
         {283, TYPE_RATIONAL, 1, uint32_t(target.yDpi)},
-        {284, TYPE_SHORT, 1, 1},
+        {284, TYPE_SHORT, 1, target.planes > 1 ? 2u : 1u}, // PlanarConfiguration: planes apart
         {286, TYPE_RATIONAL, 1, 0},
         {287, TYPE_RATIONAL, 1, 0},
     };
@@ -114,7 +125,8 @@ std::vector<uint8_t> DirectoryBlock(const std::vector<TiffEntry>& entries, uint3
         PutLe16(at, entry.tag);
         PutLe16(at + 2, entry.type);
         PutLe32(at + 4, entry.count);
-        if (entry.count * TypeSize(entry.type) > 4 && entry.tag != TAG_STRIP_OFFSETS) {
+        const bool stripTable = entry.tag == TAG_STRIP_OFFSETS || entry.tag == TAG_STRIP_BYTE_COUNTS;
+        if (entry.count * TypeSize(entry.type) > 4 && !stripTable) {
             PutLe32(&bytes[nextValue], entry.value);
             PutLe32(&bytes[nextValue + 4], 1);
             PutLe32(at + 8, directoryAt + nextValue);
@@ -167,9 +179,10 @@ uint8_t RowMode(int32_t compression, int32_t row, int32_t k)
     return CcittModeForCompression(compression);
 }
 
-// Codes every plane's rows of the rectangle after the directory block; returns 0 or a
-// negative code and adds the coded bytes to `byteCount`.
-int32_t EncodeTiffStrips(SaveJob& job, OutputBuffer& out, SaveFile& file, uint32_t& byteCount)
+// Codes every plane's rows of the rectangle after the directory block (behind the two strip
+// tables when there are several planes); returns 0 or a negative code and fills in where the
+// strips are.
+int32_t EncodeTiffStrips(SaveJob& job, OutputBuffer& out, SaveFile& file, StripPlaces& strips)
 {
     const PictureMetric& target = job.target;
     const int32_t compression = target.compression;
@@ -177,22 +190,19 @@ int32_t EncodeTiffStrips(SaveJob& job, OutputBuffer& out, SaveFile& file, uint32
     const uint16_t width = uint16_t(job.Width());
     const int32_t stripRows = job.source.stripRows;
     const bool runsOn = compression == 4; // T.6 rows are not byte-aligned
+    const size_t planes = size_t(target.planes);
     out.SetReverseBits(compression == CMP_MH || compression == 4);
-    const int64_t planeTable = out.FileOffset();
-    if (target.planes > 1) {
-        const std::vector<uint8_t> zeros(4 * size_t(target.planes), 0);
+    const int64_t tables = out.FileOffset();
+    if (planes > 1) {
+        const std::vector<uint8_t> zeros(8 * planes, 0);
         file.Append(zeros.data(), zeros.size());
     }
-    for (int32_t plane = 0; plane < target.planes; ++plane) {
-        if (target.planes > 1) {
-            out.Flush();
-            const int64_t at = out.FileOffset();
-            uint8_t offset[4];
-            PutLe32(offset, uint32_t(at));
-            file.WriteAt(planeTable + 4 * plane, offset, 4);
-        }
+    for (size_t plane = 0; plane < planes; ++plane) {
+        out.Flush();
+        const int64_t planeStart = out.FileOffset();
+        uint32_t byteCount = 0;
         std::fill(job.reference.begin(), job.reference.end(), 0);
-        StripRows rows(job, plane, true);
+        StripRows rows(job, int32_t(plane), true);
         uint8_t mode = CCITT_UNCOMPRESSED;
         for (int32_t y = target.boundsTop; y < target.boundsBottom; ++y) {
             const int32_t locked = rows.CopyRow(y, job.current.data());
@@ -218,6 +228,16 @@ int32_t EncodeTiffStrips(SaveJob& job, OutputBuffer& out, SaveFile& file, uint32
             byteCount += uint32_t(CcittEncodeEnd(mode, 2, out.Position(), runsOn ? out.BitState() : nullptr));
         }
         out.Flush();
+        if (planes == 1) {
+            strips = {uint32_t(planeStart), byteCount};
+            break;
+        }
+        uint8_t field[4];
+        PutLe32(field, uint32_t(planeStart));
+        file.WriteAt(tables + 4 * int64_t(plane), field, 4);
+        PutLe32(field, byteCount);
+        file.WriteAt(tables + 4 * int64_t(planes + plane), field, 4);
+        strips = {uint32_t(tables), uint32_t(tables + 4 * int64_t(planes))};
     }
     job.Report(100);
     return 0;
@@ -241,6 +261,10 @@ int32_t SaveTiffPage(SaveJob& job, const char* path, uint8_t* block)
         const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
         file.Append(header, sizeof header);
     }
+    if (file.End() % 2 != 0) {
+        const uint8_t pad = 0;
+        file.Append(&pad, 1); // a directory begins on a word boundary
+    }
     const int64_t directoryAt = file.End();
     if (directoryAt + DATA_AT > int64_t(UINT32_MAX)) {
         return file.Finish(LIB_ERR_ARGUMENT);
@@ -248,10 +272,10 @@ int32_t SaveTiffPage(SaveJob& job, const char* path, uint8_t* block)
     const std::vector<uint8_t> reserved(DATA_AT, 0);
     file.Append(reserved.data(), reserved.size());
     OutputBuffer out(block, std::max(MaxCcittRowBytes(job.Width()), MaxByteRowCodeBytes(job.Width())), file);
-    uint32_t byteCount = 0;
-    int32_t result = EncodeTiffStrips(job, out, file, byteCount);
+    StripPlaces strips = {};
+    int32_t result = EncodeTiffStrips(job, out, file, strips);
     if (result == 0) {
-        const auto entries = SaveTagTemplate(job, uint32_t(directoryAt + DATA_AT), byteCount);
+        const auto entries = SaveTagTemplate(job, strips);
         const std::vector<uint8_t> directory = DirectoryBlock(entries, uint32_t(directoryAt));
         file.WriteAt(directoryAt, directory.data(), directory.size());
         file.Patch32(fieldToPatch, uint32_t(directoryAt));

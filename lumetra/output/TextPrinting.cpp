@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Latin1Text.h"
-#include "Printing.h"
+#include "TextPrinting.h"
 #include "TextDocument.h"
 #include "access/FileRef.h"
 #include "lumetra.h"
@@ -17,7 +17,7 @@ constexpr double TEXT_FONT_POINTS = 10.0;
 // Greatest bytes of a line read for printing, and the buffer its tabs expand into.
 constexpr int32_t TEXT_LINE_GREATEST = 149;
 constexpr size_t TEXT_EXPANDED_SIZE = 150;
-// Greatest length of a document name (the path of the text file).
+// Greatest length of a document name (the path of the text file, cut to it).
 constexpr size_t DOCUMENT_NAME_GREATEST = 119;
 
 void SelectTextFont(cairo_t* cr)
@@ -61,11 +61,8 @@ void DrawLine(cairo_t* sheet, const PrinterContext& device, int32_t y, double as
 int32_t PrintTextFile(int32_t textImage, FileRef file, PrintSession& session)
 {
     std::string documentName;
-    if (IsPathRef(file)) {
-        documentName = reinterpret_cast<const char*>(file);
-        if (documentName.size() > DOCUMENT_NAME_GREATEST)
-            return LIB_ERR_ARGUMENT;
-    }
+    if (IsPathRef(file))
+        documentName = std::string(reinterpret_cast<const char*>(file)).substr(0, DOCUMENT_NAME_GREATEST);
     PrintSpool* spool = session.Spool();
     if (!spool)
         return LIB_ERR_NO_PRINTER;

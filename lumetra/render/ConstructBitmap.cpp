@@ -30,21 +30,23 @@ struct VerticalScale
     int64_t Map(int64_t row) const { return int64_t(uint64_t(row) * destination / source); }
 };
 
-// The image's pixels: rows of the strips, columns of the row bytes.
+// The image's pixels: rows of the strips, columns of the row bytes. An empty or inverted
+// rectangle, at any edges, gives an empty one.
 LumetraRect ClipToImage(const LumetraRect& source, const PictureMetric& metric)
 {
     int64_t columns = std::min<int64_t>(metric.width, int64_t(metric.rowBytes) * 8);
     int64_t rows = std::min<int64_t>(metric.height, int64_t(metric.stripCount) * metric.stripRows);
     LumetraRect clipped;
-    clipped.left = std::max(source.left, 0);
-    clipped.top = std::max(source.top, 0);
-    clipped.right = int32_t(std::min<int64_t>(source.right, columns));
-    clipped.bottom = int32_t(std::min<int64_t>(source.bottom, rows));
+    clipped.left = int32_t(std::clamp<int64_t>(source.left, 0, columns));
+    clipped.top = int32_t(std::clamp<int64_t>(source.top, 0, rows));
+    clipped.right = int32_t(std::clamp<int64_t>(source.right, clipped.left, columns));
+    clipped.bottom = int32_t(std::clamp<int64_t>(source.bottom, clipped.top, rows));
     return clipped;
 }
 
 // Converts source rows into destination rows of at most `rowBytes` bytes: a longer row is
-// produced whole aside and cut to them (a copied row simply ends earlier).
+// produced whole aside and cut to them (a copied row simply ends earlier). The bits of a
+// destination row after its last pixel keep their values, in the row's last byte too.
 struct RowProducer
 {
     const ScaleSolution& scale;
@@ -53,11 +55,16 @@ struct RowProducer
     int32_t width;
     int32_t rowBytes;
     std::vector<uint8_t> wide;
+    int32_t lastByte = 0;       // of a row that fits
+    uint8_t keptInLastByte = 0; // its bits after the row's last pixel
 
     void FitTo(int64_t pixels)
     {
-        if ((pixels + 7) / 8 <= rowBytes)
+        if ((pixels + 7) / 8 <= rowBytes) {
+            lastByte = int32_t((pixels + 7) / 8) - 1;
+            keptInLastByte = pixels % 8 == 0 ? 0 : uint8_t(0xFF >> (pixels % 8));
             return;
+        }
         if (scale.method == SCALE_COPY)
             width = rowBytes * 8;
         else
@@ -67,11 +74,29 @@ struct RowProducer
     // Returns the bytes written at `row`.
     int32_t Produce(uint8_t* row, const uint8_t* run)
     {
-        if (wide.empty())
-            return ConvertRow(row, run, sourceBit, width, scale, table);
+        if (wide.empty()) {
+            const uint8_t old = row[lastByte];
+            const int32_t bytes = ConvertRow(row, run, sourceBit, width, scale, table);
+            KeepTail(row[lastByte], old);
+            return bytes;
+        }
         ConvertRow(wide.data(), run, sourceBit, width, scale, table);
         std::memcpy(row, wide.data(), size_t(rowBytes));
         return rowBytes;
+    }
+
+    // Copies a produced row of `bytes` bytes into another destination row.
+    void Repeat(uint8_t* to, const uint8_t* row, int32_t bytes) const
+    {
+        const uint8_t old = to[bytes - 1];
+        std::memcpy(to, row, size_t(bytes));
+        KeepTail(to[bytes - 1], old);
+    }
+
+private:
+    void KeepTail(uint8_t& last, uint8_t old) const
+    {
+        last = uint8_t((last & ~keptInLastByte) | (old & keptInLastByte));
     }
 };
 
@@ -139,7 +164,7 @@ int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const Sca
                 const uint8_t* run = strip + (y - s * R) * W + area.left / 8;
                 int32_t bytes = producer.Produce(row, run);
                 for (int64_t k = 1; k < count; ++k)
-                    std::memcpy(row + k * band.rowStride, row, size_t(bytes));
+                    producer.Repeat(row + k * band.rowStride, row, bytes);
                 row += count * band.rowStride;
                 stripRowsWritten += count;
             }

@@ -145,12 +145,14 @@ bool TryPair(int64_t s, int64_t d, ScaleSolution& solution)
 }
 
 // One axis of a rectangle: the far edge grows until its last scaled pixel draws on the
-// last source pixel.
+// last source pixel, that is to the smallest m with (m - 1) * S / D + 1 >= given, worked out
+// at once: (m - 1) * S >= (given - 1) * D.
 int64_t WidenEdge(int64_t mapped, int64_t given, Ratio ratio)
 {
-    while (mapped > 0 && (mapped - 1) * ratio.source / ratio.destination + 1 < given)
-        ++mapped;
-    return mapped;
+    if (mapped <= 0 || given <= 1)
+        return mapped;
+    const int64_t reach = ((given - 1) * ratio.destination + ratio.source - 1) / ratio.source + 1;
+    return std::max(mapped, reach);
 }
 
 }
@@ -159,10 +161,13 @@ void LIBMapPoint(LumetraPoint* points, int32_t count, uint32_t xRatio, uint32_t 
 {
     const Ratio x = Split(xRatio);
     const Ratio y = Split(yRatio);
+    // A ratio with a zero word is no scale: its axis stays as it is.
+    const bool scaleX = x.source != 0 && x.destination != 0;
+    const bool scaleY = y.source != 0 && y.destination != 0;
     for (int32_t i = 0; points && i < count; ++i) {
-        if (x.source != 0)
+        if (scaleX)
             points[i].x = Clamp32(points[i].x * x.destination / x.source);
-        if (y.source != 0)
+        if (scaleY)
             points[i].y = Clamp32(points[i].y * y.destination / y.source);
     }
 }

@@ -57,42 +57,58 @@ bool ComputeLayout(PictureMetric& metric)
     return true;
 }
 
-// The metric of the transformed image; false when the result cannot be held.
+int32_t Clamp32(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The bounds as they are to be transformed: empty bounds stand for the whole image (as a save
+// takes them), so that they become the turned image's page and not an empty rectangle.
+void SettleBounds(PictureMetric& metric)
+{
+    if (metric.boundsRight <= metric.boundsLeft || metric.boundsBottom <= metric.boundsTop) {
+        metric.boundsLeft = metric.boundsTop = 0;
+        metric.boundsRight = metric.width;
+        metric.boundsBottom = metric.height;
+    }
+}
+
+// The metric of the transformed image; false when the result cannot be held. Mirrored edges
+// are worked out in 64 bits and clamped, as a caller may set bounds anywhere.
 bool ReorientedMetric(PictureMetric& metric, int32_t flags)
 {
     const int64_t paddedHeight = int64_t(metric.stripCount) * metric.stripRows;
     if (paddedHeight > INT32_MAX)
         return false;
+    SettleBounds(metric);
+    const int64_t left = metric.boundsLeft, top = metric.boundsTop;
+    const int64_t right = metric.boundsRight, bottom = metric.boundsBottom;
     if (flags & REORIENT_ROTATE) {
         std::swap(metric.xDpi, metric.yDpi);
-        const int32_t width = int32_t(paddedHeight);
-        const int32_t height = (flags & REORIENT_VER_MIRROR) ? metric.rowBytes * 8 : metric.width;
-        const int32_t left = metric.boundsLeft, top = metric.boundsTop;
-        const int32_t right = metric.boundsRight, bottom = metric.boundsBottom;
+        const int64_t width = paddedHeight;
+        const int64_t height = (flags & REORIENT_VER_MIRROR) ? int64_t(metric.rowBytes) * 8 : metric.width;
         if (flags & REORIENT_VER_MIRROR) {
-            metric.boundsLeft = top, metric.boundsTop = height - right;
-            metric.boundsRight = bottom, metric.boundsBottom = height - left;
+            metric.boundsLeft = Clamp32(top), metric.boundsTop = Clamp32(height - right);
+            metric.boundsRight = Clamp32(bottom), metric.boundsBottom = Clamp32(height - left);
         } else {
-            metric.boundsLeft = width - bottom, metric.boundsTop = left;
-            metric.boundsRight = width - top, metric.boundsBottom = right;
+            metric.boundsLeft = Clamp32(width - bottom), metric.boundsTop = Clamp32(left);
+            metric.boundsRight = Clamp32(width - top), metric.boundsBottom = Clamp32(right);
         }
-        metric.width = width;
-        metric.height = height;
+        metric.width = int32_t(width);
+        metric.height = Clamp32(height);
         if (!ComputeLayout(metric))
             return false;
     } else if (flags & REORIENT_VER_MIRROR) {
-        const int32_t height = int32_t(paddedHeight);
-        const int32_t top = metric.boundsTop;
-        metric.height = height;
-        metric.boundsTop = height - metric.boundsBottom;
-        metric.boundsBottom = height - top;
+        metric.height = int32_t(paddedHeight);
+        metric.boundsTop = Clamp32(paddedHeight - bottom);
+        metric.boundsBottom = Clamp32(paddedHeight - top);
     }
     if (flags & REORIENT_HOR_MIRROR) {
-        const int32_t width = metric.rowBytes * 8;
-        const int32_t left = metric.boundsLeft;
-        metric.width = width;
-        metric.boundsLeft = width - metric.boundsRight;
-        metric.boundsRight = width - left;
+        const int64_t width = int64_t(metric.rowBytes) * 8;
+        const int64_t mirroredLeft = metric.boundsLeft;
+        metric.width = Clamp32(width);
+        metric.boundsLeft = Clamp32(width - metric.boundsRight);
+        metric.boundsRight = Clamp32(width - mirroredLeft);
     }
     return true;
 }

@@ -34,11 +34,13 @@ private:
     uint32_t working;
 };
 
-// The pixels of one source run; reads past its last byte give 0 and touch no memory.
+// The pixels of one source run; pixels past its end read as 0, and no byte past its last
+// one is touched, so that pixels beside the run never reach the destination.
 class RunReader
 {
 public:
-    RunReader(const uint8_t* src, int32_t srcBit, int32_t width) : bytes(src), lastByte((srcBit + width - 1) / 8)
+    RunReader(const uint8_t* src, int32_t srcBit, int32_t width)
+        : bytes(src), lastByte((srcBit + width - 1) / 8), lastMask(uint8_t(0xFF << ((8 - (srcBit + width) % 8) % 8)))
     {
         Skip(srcBit);
     }
@@ -67,13 +69,16 @@ private:
     void Refill()
     {
         while (count <= 56 && next <= lastByte) {
-            window |= uint64_t(bytes[next++]) << (56 - count);
+            const uint8_t byte = next == lastByte ? uint8_t(bytes[next] & lastMask) : bytes[next];
+            window |= uint64_t(byte) << (56 - count);
+            ++next;
             count += 8;
         }
     }
 
     const uint8_t* bytes;
     int32_t lastByte;
+    uint8_t lastMask; // the run's pixels in its last byte
     int32_t next = 0;
     uint64_t window = 0;  // unread pixels, first in the most significant bit
     int32_t count = 0;    // valid pixels in the window

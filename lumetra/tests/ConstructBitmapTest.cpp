@@ -117,7 +117,8 @@ std::vector<int> PatternBits(uint16_t pattern)
     return bits;
 }
 
-// A row scaled one pixel at a time. `pixels` runs to the end of the run's last byte.
+// A row scaled one pixel at a time. `pixels` runs to the end of the run's last byte; those
+// after the run's width count as 0.
 std::vector<int> ScaleRowByPixels(const std::vector<int>& pixels, int32_t width, const ScaleSolution& scale,
                                   const uint8_t* table)
 {
@@ -126,7 +127,7 @@ std::vector<int> ScaleRowByPixels(const std::vector<int>& pixels, int32_t width,
     std::vector<int> bits = PatternBits(scale.pattern);
     size_t segment = 0;
     auto nextLength = [&] { return scale.step + bits[segment++ % bits.size()]; };
-    auto at = [&](int32_t x) { return x < int32_t(pixels.size()) ? pixels[size_t(x)] : 0; };
+    auto at = [&](int32_t x) { return x < width ? pixels[size_t(x)] : 0; };
     std::vector<int> out;
     for (int32_t pos = 0; pos < width;) {
         int32_t n = nextLength();
@@ -427,6 +428,95 @@ TEST_F(ConstructBitmap, RefusesWhatWouldLeaveTheBuffersAndClipsTheRest)
         ConvertRow(whole.data(), page.Row(9), 0, 100, *wide, nullptr);
         EXPECT_EQ(std::memcmp(narrowBits.data() + 5 * 9, whole.data(), 5), 0);
     }
+}
+
+// Source edges anywhere in the 32-bit range: an inverted or empty rectangle gives no rows (its
+// width once overflowed into hundreds of millions of pixels), a huge one is clipped.
+TEST_F(ConstructBitmap, SourceEdgesAtTheEndsOfTheRangeAreClipped)
+{
+    BitImage page = MakeTestPage(100, 50, 6);
+    int32_t handle = ImageOf(page);
+    ASSERT_GT(handle, 0);
+    ScaleSolution one = Solve(1, 1);
+    LumetraBitmap bitmap{0, 0, 50, 13, 1, 1, nullptr};
+    std::vector<uint8_t> bits(size_t(50 * 13));
+    LumetraRect band{0, 0, 0, 50};
+    struct Case
+    {
+        LumetraRect source;
+        int32_t rows;
+    } cases[] = {{{1521726304, 0, -2135706699, 10}, 0},
+                 {{INT32_MAX, 0, INT32_MIN, 50}, 0},
+                 {{0, INT32_MAX, 100, INT32_MIN}, 0},
+                 {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 0},
+                 {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, 0},
+                 {{-2135706699, 0, 1521726304, 50}, 50},
+                 {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 50}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LIBConstructBitmap(handle, &one, &one, bits.data(), &bitmap, &band, &c.source, nullptr), c.rows)
+            << c.source.left << "," << c.source.top << "," << c.source.right << "," << c.source.bottom;
+    }
+    EXPECT_EQ(std::memcmp(bits.data() + 13 * 49, page.Row(49), 13), 0);
+}
+
+// At every scale, the bits of a destination row after its last pixel keep their values (in
+// its last byte as well), also in the rows that repeat a row when enlarging vertically; the
+// pixels themselves are the converter's.
+TEST_F(ConstructBitmap, BitsAfterTheLastPixelOfARowKeepTheirValues)
+{
+    BitImage page = MakeTestPage(101, 40, 9);
+    int32_t handle = ImageOf(page);
+    ASSERT_GT(handle, 0);
+    const std::pair<int, int> ratios[] = {{1, 1}, {2, 1}, {3, 1}, {9, 1}, {3, 2}, {2, 3}, {1, 2}, {1, 3}};
+    for (auto [s, d] : ratios)
+        for (int vertical : {1, 3}) {
+            ScaleSolution h = Solve(s, d);
+            ScaleSolution v = Solve(1, vertical);
+            uint8_t table[256] = {};
+            if (h.method == SCALE_MERGE)
+                ConstructReductionTable(table, h.step, 0x55);
+            LumetraBitmap bitmap{0, 0, 40 * vertical, 80, 1, 1, nullptr};
+            std::vector<uint8_t> bits(size_t(bitmap.bmHeight) * 80, 0xA5);
+            LumetraRect band{0, 0, 0, bitmap.bmHeight};
+            LumetraRect source{0, 0, 101, 40};
+            ASSERT_EQ(LIBConstructBitmap(handle, &h, &v, bits.data(), &bitmap, &band, &source, table), 40 * vertical);
+            const int64_t pixels = ScaledRowPixels(h, 101);
+            for (int32_t y = 0; y < bitmap.bmHeight; ++y) {
+                std::vector<uint8_t> converted(80, 0), expected(80, 0xA5);
+                ConvertRow(converted.data(), page.Row(y / vertical), 0, 101, h, table);
+                for (int64_t x = 0; x < pixels; ++x)
+                    SetPixel(expected.data(), x, Pixel(converted.data(), x));
+                ASSERT_EQ(std::vector<uint8_t>(bits.begin() + y * 80, bits.begin() + y * 80 + 80), expected)
+                    << s << ":" << d << " x" << vertical << " row " << y;
+            }
+        }
+}
+
+// Merging reads no pixel beside the source rectangle: what lies right of it, in the same
+// byte, does not change the last destination pixel.
+TEST_F(ConstructBitmap, MergingSeesNoPixelBesideTheRectangle)
+{
+    BitImage page = MakeTestPage(64, 16, 2);
+    BitImage besideSet = page;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 37; x < 64; ++x) {
+            SetPixel(page.bits.data() + size_t(y) * 8, x, 0);
+            SetPixel(besideSet.bits.data() + size_t(y) * 8, x, 1);
+        }
+    ScaleSolution third = Solve(3, 1);
+    ASSERT_EQ(third.method, SCALE_MERGE);
+    uint8_t table[256];
+    ConstructReductionTable(table, third.step, 0xFF); // AND: a 0 beside the rectangle would show
+    ScaleSolution one = Solve(1, 1);
+    LumetraBitmap bitmap{0, 0, 16, 4, 1, 1, nullptr};
+    LumetraRect band{0, 0, 0, 16};
+    LumetraRect source{5, 0, 37, 16}; // 32 pixels: ten groups of three and one of two
+    std::vector<uint8_t> clear(64, 0), set(64, 0);
+    int32_t clearHandle = ImageOf(page);
+    int32_t setHandle = ImageOf(besideSet);
+    ASSERT_EQ(LIBConstructBitmap(clearHandle, &third, &one, clear.data(), &bitmap, &band, &source, table), 16);
+    ASSERT_EQ(LIBConstructBitmap(setHandle, &third, &one, set.data(), &bitmap, &band, &source, table), 16);
+    EXPECT_EQ(clear, set);
 }
 
 // Random rectangles, bands, bitmap sizes and scales: whatever is asked, nothing is written

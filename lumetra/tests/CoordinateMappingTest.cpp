@@ -185,9 +185,14 @@ TEST(MapPoint, ScalesEachAxisByItsRatio)
     LIBMapPoint(far, 1, LUMETRA_RATIO(65535, 65535), LUMETRA_RATIO(1, 60000));
     EXPECT_EQ(far[0].x, 100000);
     EXPECT_EQ(far[0].y, 2147483647);  // clamped
-    // A zero source word leaves the axis as it was; a count of 0 or less changes nothing.
+    // A zero word, source or destination, leaves the axis as it was (the header's promise; a
+    // zero destination word once mapped every point to 0, found by the exports fuzz harness);
+    // a count of 0 or less changes nothing.
     LumetraPoint kept[] = {{7, 9}};
     LIBMapPoint(kept, 1, LUMETRA_RATIO(0, 3), LUMETRA_RATIO(1, 2));
+    EXPECT_EQ(kept[0].x, 7);
+    EXPECT_EQ(kept[0].y, 18);
+    LIBMapPoint(kept, 1, LUMETRA_RATIO(3, 0), LUMETRA_RATIO(1, 0));
     EXPECT_EQ(kept[0].x, 7);
     EXPECT_EQ(kept[0].y, 18);
     LIBMapPoint(kept, 0, LUMETRA_RATIO(1, 2), LUMETRA_RATIO(1, 2));
@@ -219,6 +224,40 @@ TEST(MapRect, WidensSoNoSourcePixelIsLost)
         EXPECT_EQ(rect.top, c.expected.top);
         EXPECT_EQ(rect.right, c.expected.right) << c.given.right;
         EXPECT_EQ(rect.bottom, c.expected.bottom) << c.given.bottom;
+    }
+}
+
+
+// The widened edge is the smallest one whose last scaled pixel reaches the last source pixel,
+// found at once: the same as growing it a pixel at a time on small values, and no slower for
+// edges clamped to the 32-bit range under large enlargements (growing once took seconds to
+// minutes there, and for the last case practically forever).
+TEST(MapRect, WidenedEdgesMatchGrowingOnePixelAtATimeAndNeverCountUp)
+{
+    auto grown = [](int64_t mapped, int64_t given, int64_t s, int64_t d) {
+        while (mapped > 0 && (mapped - 1) * s / d + 1 < given)
+            ++mapped;
+        return mapped;
+    };
+    for (int32_t s : {1, 2, 3, 7, 27, 100})
+        for (int32_t d : {1, 2, 5, 10, 64, 211})
+            for (int32_t right = -3; right < 200; ++right) {
+                LumetraRect rect{0, 0, right, right};
+                LIBMapRect(&rect, LUMETRA_RATIO(s, d), LUMETRA_RATIO(d, s));
+                ASSERT_EQ(rect.right, grown(int64_t(right) * d / s, right, s, d)) << s << ":" << d << " " << right;
+                ASSERT_EQ(rect.bottom, grown(int64_t(right) * s / d, right, d, s)) << d << ":" << s << " " << right;
+            }
+    const struct
+    {
+        int32_t edge;
+        uint32_t ratio;
+    } enlargements[] = {{100000, LUMETRA_RATIO(1, 40000)}, {400000, LUMETRA_RATIO(1, 65535)},
+                        {INT32_MAX, LUMETRA_RATIO(1, 65535)}};
+    for (const auto& e : enlargements) {
+        LumetraRect rect{0, 0, e.edge, e.edge};
+        LIBMapRect(&rect, e.ratio, e.ratio);
+        EXPECT_EQ(rect.right, INT32_MAX);
+        EXPECT_EQ(rect.bottom, INT32_MAX);
     }
 }
 

@@ -1,5 +1,6 @@
-// Replays the files of the crash-regression folder through a fuzz harness compiled into this
-// program, exactly as the fuzzer ran them: a finding once fixed stays fixed.
+// Replays the files of the crash-regression folder (and, for a harness with seeds of its own,
+// its seed folder) through a fuzz harness compiled into this program, exactly as the fuzzer
+// ran them: a finding once fixed stays fixed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,17 +19,23 @@ TEST(FuzzReplay, RegressionFilesRunCleanly)
     if (LLVMFuzzerInitialize) {
         LLVMFuzzerInitialize(nullptr, nullptr);
     }
-    int replayed = 0;
+    std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(LUMETRA_REGRESSIONS_DIR)) {
-        if (entry.path().filename().string().rfind(REPLAY_PREFIX, 0) != 0) {
-            continue;
+        if (entry.path().filename().string().rfind(REPLAY_PREFIX, 0) == 0) {
+            files.push_back(entry.path());
         }
-        SCOPED_TRACE(entry.path().string());
-        const std::vector<uint8_t> bytes = lumetra_test::ReadFile(entry.path().string());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-        ++replayed;
     }
-    EXPECT_GT(replayed, 0);
+#ifdef REPLAY_SEEDS_DIR
+    for (const auto& entry : std::filesystem::directory_iterator(REPLAY_SEEDS_DIR)) {
+        files.push_back(entry.path());
+    }
+#endif
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::vector<uint8_t> bytes = lumetra_test::ReadFile(file.string());
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    }
+    EXPECT_GT(files.size(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Printing into PDF files: fax pages at their true physical size, shrunk or continued over
 // sheets, inverted or centred; text files line by line; cancelled jobs leave no file.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -145,6 +146,65 @@ TEST_F(PrintIntoPdf, ThreePageFileGivesThreeSheetsInOneFileWithPageProgress)
     EXPECT_FALSE(log.sawPercentPast100);
 }
 
+// The percentage of a page counts the rows drawn so far: it ends at 100 exactly, also for
+// pictures of one strip of one or ten rows.
+TEST_F(PrintIntoPdf, PagePercentagesEndAtHundred)
+{
+    for (int32_t height : {1, 10, 300}) {
+        SCOPED_TRACE(height);
+        std::string tiff = WriteFaxTiff("rows", MakeTestPage(400, height, 5), 204, 98);
+        int32_t image = LIBOpenImage(PathRef(tiff), 0, 0, nullptr, 0);
+        ASSERT_GT(image, 0);
+        std::vector<int32_t> percents;
+        auto record = [](intptr_t user, int32_t, int32_t percent) {
+            reinterpret_cast<std::vector<int32_t>*>(user)->push_back(percent);
+        };
+        ASSERT_EQ(LIBPrintDocument(uintptr_t(image), nullptr, pdf.c_str(), nullptr, record,
+                                   reinterpret_cast<intptr_t>(&percents), &counter, PRINT_OPEN_IMAGE, 0, 0),
+                  0);
+        LIBCloseImage(image);
+        ASSERT_FALSE(percents.empty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), 100);
+        std::filesystem::remove(pdf);
+    }
+}
+
+// A picture file whose first page cannot be opened prints nothing and says why; a page
+// missing after the first ends printing with success.
+TEST_F(PrintIntoPdf, BrokenFirstPageGivesItsCode)
+{
+    // A directory that names its compression and nothing else: no page can be made of it.
+    std::string broken = TempPath("broken.tif");
+    WriteFile(broken, {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 3, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(LIBResolveFileType(PathRef(broken)), FT_TIFF);
+    int32_t code = LIBOpenImage(PathRef(broken), 0, 0, nullptr, 0);
+    ASSERT_LT(code, 0);
+    EXPECT_EQ(Print(broken, 0), code);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(NoSpoolFilesLeft());
+
+    std::string one = WriteFaxTiff("one", MakeTestPage(400, 300, 2), 204, 98);
+    EXPECT_EQ(Print(one, 0), 0);
+    EXPECT_EQ(ReadPdfSheets(pdf).count, 1);
+}
+
+// A text file at a path longer than the 119 bytes of a document name prints; its job is
+// named by the path's first 119 bytes.
+TEST_F(PrintIntoPdf, TextFileAtALongPathPrints)
+{
+    std::string folder = TempPath(std::string(100, 'd'));
+    std::filesystem::create_directory(folder);
+    std::string path = folder + "/" + std::string(60, 'n') + ".txt";
+    WriteFile(path, {'a', 'b', '\r', '\n', 'c'});
+    ASSERT_EQ(Print(path, 0), 0);
+    EXPECT_EQ(PdfTextLines(pdf), (std::vector<std::string>{"ab", "c"}));
+    std::filesystem::remove(pdf);
+    std::string tiff = folder + "/" + std::string(60, 'p') + ".tif";
+    std::filesystem::copy_file(WriteFaxTiff("page", MakeTestPage(64, 64, 1), 204, 98), tiff);
+    EXPECT_EQ(Print(tiff, 0), 0);
+}
+
 int32_t CancelAtOnce(intptr_t, int32_t)
 {
     return 0;
@@ -215,9 +275,6 @@ TEST_F(PrintIntoPdf, EmptyTextPrintsNothingAndSucceeds)
 
 TEST_F(PrintIntoPdf, RefusalsPrintNothing)
 {
-    std::string longName = TempPath(std::string(120, 'n') + ".txt");
-    WriteFile(longName, {'a'});
-    EXPECT_EQ(Print(longName, 0), LIB_ERR_ARGUMENT);
     EXPECT_EQ(LIBPrintDocument(77, nullptr, pdf.c_str(), nullptr, nullptr, 0, &counter, PRINT_OPEN_IMAGE, 0, 0),
               LIB_ERR_ARGUMENT);
     EXPECT_EQ(Print(TempPath("missing.tif"), 0), LIB_ERR_OPEN);
@@ -243,6 +300,26 @@ TEST_F(PrintIntoPdf, StripThatCannotBeLockedFailsTheJobAndLeavesNoFile)
     for (int32_t id : lent)
         LIBCacheDeAllocate(id);
     LIBCloseImage(image);
+}
+
+// Media names as print options spell them, in any letter case, choose their sheet.
+TEST_F(PrintIntoPdf, MediaNamesInTheirUsualSpellings)
+{
+    struct Case
+    {
+        const char* media;
+        int32_t width, height; // printable pixels at 300 dpi
+    } cases[] = {{"letter", 2550, 3300},  {"Letter", 2550, 3300},    {"LETTER", 2550, 3300},
+                 {"na-letter", 2550, 3300}, {"na_letter_8.5x11in", 2550, 3300}, {"legal", 2550, 4200},
+                 {"a5", 1748, 2480},      {"A5", 1748, 2480},        {"a4", 2480, 3507},
+                 {"iso_a5_148x210mm", 1748, 2480}};
+    for (const Case& c : cases) {
+        intptr_t context = LIBGetPrinterDC(pdf.c_str(), ("media=" + std::string(c.media)).c_str());
+        ASSERT_NE(context, 0) << c.media;
+        EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_HORZRES), c.width) << c.media;
+        EXPECT_EQ(LIBGetPrinterCaps(context, PRINTER_VERTRES), c.height) << c.media;
+        LIBDeletePrinterDC(context);
+    }
 }
 
 TEST_F(PrintIntoPdf, OpenImagePrintsAndTheContextAnswersTheDeviceMode)

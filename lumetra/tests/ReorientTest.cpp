@@ -227,6 +227,91 @@ TEST_F(Reorient, BadHandlesAndFlagsAreRefused)
     EXPECT_EQ(OpenImageCount(), 2);
 }
 
+// Empty bounds stand for the whole image: a quarter turn makes them the turned page (not an
+// empty rectangle at the padded edge), so that a save afterwards writes the page alone.
+TEST_F(Reorient, EmptyBoundsTurnIntoThePage)
+{
+    BitImage page = MakeTestPage(65, 40, 8);
+    for (int32_t flags = 1; flags < 8; ++flags) {
+        int32_t handle = ImageOf(page);
+        ASSERT_GT(handle, 0);
+        PictureMetric metric;
+        ASSERT_EQ(LIBGetImageMetric(handle, &metric), 1);
+        metric.boundsLeft = metric.boundsTop = metric.boundsRight = metric.boundsBottom = 0;
+        ASSERT_EQ(LIBSetImageMetric(handle, &metric), 1);
+        int32_t result = LIBReOrientImage(handle, flags, nullptr, nullptr, 0);
+        ASSERT_GT(result, 0) << flags;
+        PictureMetric turned;
+        ASSERT_EQ(LIBGetImageMetric(result, &turned), 1);
+        const bool rotated = flags & REORIENT_ROTATE;
+        EXPECT_EQ(turned.boundsRight - turned.boundsLeft, rotated ? 40 : 65) << flags;
+        EXPECT_EQ(turned.boundsBottom - turned.boundsTop, rotated ? 65 : 40) << flags;
+        if (flags == REORIENT_ROTATE) {
+            const std::string path = TempPath("turned-empty-bounds.tif");
+            PictureMetric target = turned;
+            target.fileType = FT_TIFF;
+            target.compression = CMP_PACKBITS;
+            target.boundsLeft = target.boundsTop = target.boundsRight = target.boundsBottom = 0;
+            ASSERT_EQ(LIBSaveImage(1, result, path.c_str(), &target, nullptr, 0, 0), 0);
+            PictureMetric saved = {};
+            ASSERT_EQ(LIBGetPictureMetric(PathRef(path), 0, &saved), 0);
+            EXPECT_EQ(saved.width, 40);
+            EXPECT_EQ(saved.height, 65);
+            if (HaveProgram("pamflip")) {
+                int32_t reopened = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
+                ASSERT_GT(reopened, 0);
+                ExpectSamePixels(PixelsInBounds(reopened), Pamflip(page, {"-r270"}), "saved turn");
+                LIBCloseImage(reopened);
+            }
+        }
+        if (result != handle)
+            LIBCloseImage(result);
+        LIBCloseImage(handle);
+    }
+}
+
+// Bounds a caller set far outside the image: their mirrored edges are clamped to the 32-bit
+// range instead of overflowing.
+TEST_F(Reorient, BoundsFarOutsideTheImageAreMirroredWithoutOverflow)
+{
+    int32_t handle = ImageOf(MakeTestPage(64, 64, 4));
+    ASSERT_GT(handle, 0);
+    PictureMetric metric;
+    ASSERT_EQ(LIBGetImageMetric(handle, &metric), 1);
+    const PictureMetric original = metric;
+    struct Case
+    {
+        int32_t flags;
+        LumetraRect bounds;
+        LumetraRect expected;
+    } cases[] = {
+        // The padded width is 64, the padded height 2048 (one strip).
+        {REORIENT_HOR_MIRROR, {INT32_MIN, 0, 10, 64}, {54, 0, INT32_MAX, 64}},
+        {REORIENT_HOR_MIRROR, {-10, 0, INT32_MAX, 64}, {64 - INT32_MAX, 0, 74, 64}},
+        {REORIENT_VER_MIRROR, {0, INT32_MIN, 64, 10}, {0, 2038, 64, INT32_MAX}},
+        {REORIENT_VER_MIRROR | REORIENT_HOR_MIRROR, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+         {64 - INT32_MAX, 2048 - INT32_MAX, INT32_MAX, INT32_MAX}},
+        {REORIENT_ROTATE, {0, INT32_MIN, 10, INT32_MIN + 1}, {INT32_MAX, 0, INT32_MAX, 10}},
+        {REORIENT_ROTATE | REORIENT_VER_MIRROR, {INT32_MIN, 0, 0, 10}, {0, 64, 10, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        metric.boundsLeft = c.bounds.left, metric.boundsTop = c.bounds.top;
+        metric.boundsRight = c.bounds.right, metric.boundsBottom = c.bounds.bottom;
+        ASSERT_EQ(LIBSetImageMetric(handle, &metric), 1);
+        int32_t result = LIBReOrientImage(handle, c.flags, nullptr, nullptr, 0);
+        ASSERT_GT(result, 0) << c.flags;
+        PictureMetric turned;
+        ASSERT_EQ(LIBGetImageMetric(result, &turned), 1);
+        EXPECT_EQ(turned.boundsLeft, c.expected.left) << c.flags;
+        EXPECT_EQ(turned.boundsTop, c.expected.top) << c.flags;
+        EXPECT_EQ(turned.boundsRight, c.expected.right) << c.flags;
+        EXPECT_EQ(turned.boundsBottom, c.expected.bottom) << c.flags;
+        if (result != handle)
+            LIBCloseImage(result);
+        metric = original;
+    }
+}
+
 struct CallLog
 {
     std::vector<int32_t> percents;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -264,6 +265,38 @@ TEST_P(SaveEveryCoding, IndependentReadersAndTheLibraryReadTheSourcePixels)
 INSTANTIATE_TEST_SUITE_P(Codings, SaveEveryCoding, testing::ValuesIn(CODINGS),
                          [](const testing::TestParamInfo<Coding>& info) { return std::string(info.param.name); });
 
+// Rows of pairs and single bytes code into 4/3 of their length with PackBits (each pair a run
+// of two, each single a literal run of one): 288 bytes for 1728 pixels. The first row codes
+// into 150 bytes, so that row 341 starts 234 bytes before the end of the reader's 96 KB
+// window and runs past it. Independent readers and the library read the page back.
+TEST_F(SaveImage, PackBitsRowsLongerThanTheirPixelsCrossTheReadWindow)
+{
+    if (!HaveTools()) {
+        GTEST_SKIP() << "libtiff-tools, netpbm or ImageMagick missing";
+    }
+    BitImage page;
+    page.width = 1728;
+    page.height = 1200;
+    page.bits.resize(size_t(page.RowBytes()) * size_t(page.height));
+    for (int32_t y = 0; y < page.height; ++y) {
+        uint8_t* row = page.bits.data() + size_t(y) * size_t(page.RowBytes());
+        for (int32_t i = 0; i < page.RowBytes(); ++i) {
+            const int32_t group = i / 3;
+            // x x y, with neighbouring groups and rows of different values
+            row[i] = uint8_t(i % 3 < 2 ? 2 * ((group + y) % 100) + 1 : 2 * ((group + y) % 100) + 2);
+        }
+    }
+    std::fill(page.bits.begin() + 111, page.bits.begin() + page.RowBytes(), 0); // 37 groups, then a run
+    const int32_t handle = ImageOf(page);
+    const std::string path = TempPath("packbits-long-rows.tif");
+    ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_PACKBITS), 0);
+    ASSERT_EQ(std::filesystem::file_size(path), DATA_OFFSET + 150u + 288u * 1199u);
+    ExpectSamePixels(Convert({"tifftopnm", "-quiet", path}, TempPath("packbits-long-rows.pnm")), page, "tifftopnm");
+    ASSERT_EQ(RunProgram({"convert", path, TempPath("packbits-long-rows-magick.pbm")}), 0);
+    ExpectSamePixels(ReadPnm(TempPath("packbits-long-rows-magick.pbm")), page, "ImageMagick");
+    ExpectOpensTo(path, 0, page);
+}
+
 TEST_F(SaveImage, DirectoryFollowsTheTemplate)
 {
     const BitImage page = MakeTestPage(1001, 50, 7);
@@ -376,7 +409,10 @@ TEST_F(SaveImage, AppendedPagesMakeAChainOfDirectories)
         LIBCloseImage(handle);
     }
     const std::vector<uint8_t> bytes = ReadFile(path);
-    EXPECT_EQ(DirectoryChain(bytes), (std::vector<uint32_t>{8, uint32_t(lengths[1]), uint32_t(lengths[2])}));
+    // Each page's directory at the file's old end, on a word boundary (one of them is odd).
+    auto wordBoundary = [](size_t at) { return uint32_t((at + 1) & ~size_t(1)); };
+    ASSERT_TRUE(lengths[1] % 2 == 1 || lengths[2] % 2 == 1);
+    EXPECT_EQ(DirectoryChain(bytes), (std::vector<uint32_t>{8, wordBoundary(lengths[1]), wordBoundary(lengths[2])}));
     const std::string info = TempPath("three-pages.info");
     ASSERT_EQ(RunProgram({"tiffinfo", path}, info), 0);
     const std::vector<uint8_t> text = ReadFile(info);
@@ -411,7 +447,7 @@ TEST_F(SaveImage, AppendsToATiffOfAnotherWriter)
     ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_2D, 196, 1), 0);
     const std::vector<uint32_t> chain = DirectoryChain(ReadFile(path));
     ASSERT_EQ(chain.size(), 2u);
-    EXPECT_EQ(chain[1], length);
+    EXPECT_EQ(chain[1], (length + 1) & ~size_t(1)); // on a word boundary
     ASSERT_EQ(RunProgram({"tiffinfo", path}, TempPath("foreign.info")), 0);
     ExpectOpensTo(path, 0, first);
     ExpectOpensTo(path, 1, second);
@@ -537,6 +573,25 @@ TEST_F(SaveImage, RefusesRowsTooWideAndWorksOnlyWithACacheBlock)
     ExpectOpensTo(path, 0, page);
 }
 
+// A caller's layout whose strips would run past their 16384-byte block (rows x rowBytes) is
+// refused, whether given at creation or set later: its rows cannot be read out of a strip.
+TEST_F(SaveImage, RefusesALayoutWhoseStripsOverrunTheirBlock)
+{
+    PictureMetric overrun = BlankMetric(1728, 300);
+    overrun.stripRows = 160; // 160 rows of 216 bytes: 34560 bytes a strip
+    overrun.stripCount = 2;
+    const int32_t created = LIBCreateImage(&overrun, 0);
+    ASSERT_GT(created, 0);
+    const std::string path = TempPath("overrun.tif");
+    EXPECT_EQ(Save(created, path, FT_TIFF, CMP_NONE), LIB_ERR_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    const int32_t handle = ImageOf(MakeTestPage(1728, 300, 3));
+    ASSERT_EQ(LIBSetImageMetric(handle, &overrun), 1);
+    EXPECT_EQ(Save(handle, path, FT_PCX, CMP_PCX), LIB_ERR_ARGUMENT);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(SaveImage, SavesTheTargetRectangleCutToTheImageAndReportsProgress)
 {
     if (!HaveTools()) {
@@ -597,8 +652,33 @@ BitImage PlaneRows(int32_t handle, int32_t plane)
     return image;
 }
 
-// Planes are saved one after the other in TIFF (behind a table of their offsets) and line by
-// line in PCX; both open again plane for plane.
+// The strips of a TIFF as libtiff decodes them (tiffinfo -d), each as rows of `width` pixels.
+std::vector<BitImage> LibtiffStrips(const std::string& path, int32_t width, int32_t height)
+{
+    const std::string listing = TempPath("strips.txt");
+    if (RunProgram({"tiffinfo", "-d", path}, listing) != 0) {
+        return {};
+    }
+    const std::vector<uint8_t> text = ReadFile(listing);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    std::vector<BitImage> strips;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Strip ", 0) == 0) {
+            strips.push_back(BitImage{width, height, {}});
+            continue;
+        }
+        std::istringstream bytes(line);
+        for (std::string hex; !strips.empty() && bytes >> hex;) {
+            strips.back().bits.push_back(uint8_t(std::stoul(hex, nullptr, 16)));
+        }
+    }
+    return strips;
+}
+
+// Planes are saved one after the other in TIFF (each a strip of its own: PlanarConfiguration 2,
+// a StripOffsets and a StripByteCounts entry per plane) and line by line in PCX; libtiff reads
+// every plane of the TIFF files, and the library opens them all again plane for plane.
 TEST_F(SaveImage, PlanesOpenAgainPlaneForPlane)
 {
     const std::vector<BitImage> planes = {MakeTestPage(301, 70, 1), MakeTestPage(301, 70, 2)};
@@ -609,10 +689,22 @@ TEST_F(SaveImage, PlanesOpenAgainPlaneForPlane)
         const char* name;
         int32_t fileType;
         int32_t compression;
-    } cases[] = {{"planes.tif", FT_TIFF, CMP_PACKBITS}, {"planes-2d.tif", FT_TIFF, CMP_T4_2D}, {"planes.pcx", FT_PCX, CMP_PCX}};
+    } cases[] = {{"planes.tif", FT_TIFF, CMP_PACKBITS},
+                 {"planes-none.tif", FT_TIFF, CMP_NONE},
+                 {"planes-mh.tif", FT_TIFF, CMP_MH},
+                 {"planes-2d.tif", FT_TIFF, CMP_T4_2D},
+                 {"planes.pcx", FT_PCX, CMP_PCX}};
     for (const Case& c : cases) {
         const std::string path = TempPath(c.name);
         ASSERT_EQ(Save(handle, path, c.fileType, c.compression), 0) << c.name;
+        if (c.fileType == FT_TIFF && HaveTools()) {
+            const std::vector<BitImage> strips = LibtiffStrips(path, 301, 70);
+            ASSERT_EQ(strips.size(), 2u) << c.name;
+            for (size_t plane = 0; plane < 2; ++plane) {
+                ASSERT_EQ(strips[plane].bits.size(), planes[plane].bits.size()) << c.name << " plane " << plane;
+                ExpectSamePixels(strips[plane], planes[plane], std::string(c.name) + " plane " + std::to_string(plane) + " through libtiff");
+            }
+        }
         const int32_t opened = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
         ASSERT_GT(opened, 0) << c.name;
         for (int32_t plane = 0; plane < 2; ++plane) {
@@ -663,6 +755,75 @@ TEST_F(SaveImage, FailedSavesLeaveNoPartialFileAndAppendsUndoThemselves)
     ASSERT_EQ(Save(handle, tiff, FT_TIFF, CMP_NONE, 196, 1), 0);
     EXPECT_EQ(DirectoryChain(ReadFile(tiff)).size(), 3u);
     ExpectOpensTo(tiff, 2, page);
+}
+
+// Saving over an existing file: the page goes into a file beside it that replaces it only when
+// the save has succeeded. A short write (a file-size limit standing in for a full disk) and a
+// cache with no block for the strips both leave the old file exactly as it was, and nothing
+// else in the folder; a save that succeeds replaces it, keeping its permissions, and one
+// through a symbolic link replaces the file the link points at.
+TEST_F(SaveImage, AFailedSaveOverAFileLeavesItAsItWas)
+{
+    const std::string folder = TempPath("over");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/page.tif";
+    const BitImage old = MakeTestPage(1001, 80, 21);
+    const int32_t oldHandle = ImageOf(old);
+    ASSERT_EQ(Save(oldHandle, path, FT_TIFF, CMP_T4_1D), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::vector<uint8_t> before = ReadFile(path);
+    LIBCloseImage(oldHandle);
+    auto folderHoldsOnlyThePage = [&]() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names == std::vector<std::string>{"page.tif"};
+    };
+
+    const BitImage page = MakeTestPage(1728, 1100, 22);
+    const int32_t handle = ImageOf(page);
+    LIBFlushContaminatedImage(0); // the spill file is written before the limit applies
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    rlimit limit = original;
+    limit.rlim_cur = before.size() + 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t limited = Save(handle, path, FT_TIFF, CMP_NONE);
+    const int32_t limitedPcx = Save(handle, path, FT_PCX, CMP_PCX);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(limited, LIB_ERR_SPILL_WRITE);
+    EXPECT_EQ(limitedPcx, LIB_ERR_SPILL_WRITE);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    CloseEveryImage();
+
+    // Two cache blocks: the caller holds one, the save takes the other for its output, and no
+    // strip can be locked.
+    LIBSetCacheSize(40, 0, 0);
+    const int32_t small = ImageOf(page);
+    const int32_t held = LIBCacheAllocate();
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(Save(small, path, FT_TIFF, CMP_T4_2D), LIB_ERR_CACHE);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    LIBCacheDeAllocate(held);
+
+    ASSERT_EQ(Save(small, path, FT_TIFF, CMP_T4_2D), 0);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    ExpectOpensTo(path, 0, page);
+
+    const std::string link = TempPath("link-to-page.tif");
+    std::filesystem::create_symlink(path, link);
+    ASSERT_EQ(Save(small, link, FT_PCX, CMP_PCX), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(LIBResolveFileType(PathRef(path)), FT_PCX);
+    EXPECT_TRUE(folderHoldsOnlyThePage());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// What the printing of pictures and texts shares: the request of one LIBPrintDocument call
-// and the sheets it goes to.
+// The request of one LIBPrintDocument call and the sheets it goes to, shared by the printing
+// of pictures and of texts.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,3 @@ private:
     intptr_t contextHandle = 0;
     std::unique_ptr<PrintSpool> spool;
 };
-
-// Prints one open image as one job; returns 0 or a negative code.
-int32_t PrintImagePage(int32_t image, PrintSession& session);
-// Prints a text image of the text file `file` as one job; returns 0 or a negative code.
-int32_t PrintTextFile(int32_t textImage, FileRef file, PrintSession& session);

@@ -86,7 +86,3 @@ private:
     int32_t strip = -1;
     const uint8_t* block = nullptr;
 };
-
-// Writes the page to the target file: 0 or a negative code, the file undone on failure.
-int32_t SavePcxPage(SaveJob& job, const char* path, uint8_t* block);
-int32_t SaveTiffPage(SaveJob& job, const char* path, uint8_t* block);
