@@ -203,7 +203,8 @@ TEST_P(ConfigCommandLayouts, PrintsEveryStoredValueAndStoresTheExactStrings)
 INSTANTIATE_TEST_SUITE_P(Listings, ConfigCommandLayouts,
                          testing::Values(ModemOptions{.listingLayout = ListingLayout::OnePerLine, .listingWithZ = true},
                                          ModemOptions{.listingLayout = ListingLayout::TwoColumns},
-                                         ModemOptions{.echo = false, .listingLayout = ListingLayout::OneLine}));
+                                         ModemOptions{.echo = false, .listingLayout = ListingLayout::OneLine}),
+                         ListingStyleName);
 
 // A value the listing would cut is refused before the modem is looked for.
 TEST(ConfigCommand, ValueThatTheListingWouldCutIsRefusedAndNothingStored)

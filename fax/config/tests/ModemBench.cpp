@@ -34,3 +34,10 @@ std::vector<std::string> StoreCommands(const ModemEmulator& modem)
             stores.push_back(command);
     return stores;
 }
+
+std::string ListingStyleName(const testing::TestParamInfo<ModemOptions>& info)
+{
+    const char* layouts[] = {"OnePerLine", "TwoColumns", "OneLine"};
+    return std::string(layouts[static_cast<int>(info.param.listingLayout)]) + (info.param.listingWithZ ? "WithZ" : "")
+        + (info.param.echo ? "Echoed" : "");
+}

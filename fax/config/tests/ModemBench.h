@@ -3,6 +3,8 @@
 
 #include "ModemEmulator.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -24,3 +26,6 @@ std::array<std::unique_ptr<ModemOptions>, 4> ModemOn(int port, const ModemOption
 
 // The AT&Z commands the emulator received.
 std::vector<std::string> StoreCommands(const ModemEmulator& modem);
+
+// A test name for emulator options that differ in how the AT&V listing is laid out.
+std::string ListingStyleName(const testing::TestParamInfo<ModemOptions>& info);

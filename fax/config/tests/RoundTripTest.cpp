@@ -3,6 +3,7 @@
 // layout that modems print and read back, is identical to what was accepted. The values are
 // generated from the check rules, boundary lengths and the characters that the strings'
 // separators and the listing's items could confuse included.
+#include "ModemBench.h"
 #include "ModemDialogue.h"
 #include "ModemStrings.h"
 #include "ReplyScan.h"
@@ -113,13 +114,6 @@ TEST_P(RoundTrip, EveryAcceptedAnsweringAndForwardingConfigurationComesBackIdent
                                                {"targetFaxNumber", target}}));
                         }
     EXPECT_GT(accepted_, tried / 2);
-}
-
-std::string ListingStyleName(const testing::TestParamInfo<ModemOptions>& info)
-{
-    const char* layouts[] = {"OnePerLine", "TwoColumns", "OneLine"};
-    return std::string(layouts[static_cast<int>(info.param.listingLayout)]) + (info.param.listingWithZ ? "WithZ" : "")
-        + (info.param.echo ? "Echoed" : "");
 }
 
 // Echo on and off alternate between the layouts; the echo of AT&V comes before the listing.

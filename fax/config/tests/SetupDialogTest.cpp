@@ -507,4 +507,5 @@ TEST_P(SetupDialogLayouts, ReadBackFillsEveryField)
 INSTANTIATE_TEST_SUITE_P(Listings, SetupDialogLayouts,
                          testing::Values(ModemOptions{.listingLayout = ListingLayout::OnePerLine},
                                          ModemOptions{.echo = false, .listingLayout = ListingLayout::TwoColumns},
-                                         ModemOptions{.listingLayout = ListingLayout::OneLine, .listingWithZ = true}));
+                                         ModemOptions{.listingLayout = ListingLayout::OneLine, .listingWithZ = true}),
+                         ListingStyleName);
