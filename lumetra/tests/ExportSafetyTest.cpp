@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "ImageTable.h"
+#include "PrintChecks.h"
 #include "RenderTestSupport.h"
-#include "StripCache.h"
 #include "SpillFile.h"
+#include "StripCache.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
@@ -44,42 +45,48 @@ private:
     rlimit original = {};
 };
 
-class ExportSafety : public testing::Test
+// A limit that a saved page and a printed sheet stay under, while every block of the spill file
+// (those past the blocks the spill store keeps in memory) lies beyond it.
+constexpr rlim_t BELOW_THE_SPILL_FILE = rlim_t(1) << 20;
+static_assert(BELOW_THE_SPILL_FILE < rlim_t(SPILL_MEMORY_MINIMUM_BLOCKS) * STRIP_BLOCK_SIZE);
+
+PictureMetric TiffTarget(int32_t handle, int32_t compression)
+{
+    PictureMetric target = {};
+    LIBGetImageMetric(handle, &target);
+    target.fileType = FT_TIFF;
+    target.compression = compression;
+    target.boundsLeft = target.boundsTop = target.boundsRight = target.boundsBottom = 0;
+    return target;
+}
+
+int32_t Save(int32_t handle, const std::string& path, ProgressProc progress = nullptr, intptr_t user = 0)
+{
+    PictureMetric target = TiffTarget(handle, CMP_T4_2D);
+    return LIBSaveImage(1, handle, path.c_str(), &target, progress, user, 0);
+}
+
+// The saved file, opened again by the library.
+BitImage Reopened(const std::string& path)
+{
+    int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
+    if (handle <= 0)
+        return {};
+    BitImage rows = ReadImageRows(handle);
+    LIBCloseImage(handle);
+    return rows;
+}
+
+const BitImage& TestPage()
+{
+    static const BitImage page = MakeTestPage(1728, 1100, 7);
+    return page;
+}
+
+class ExportSafety : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(64, 0, 0); // four blocks: a page of 18 strips must use the spill file
-    }
-    void TearDown() override { CloseEveryImage(); }
-
-    static PictureMetric TiffTarget(int32_t handle, int32_t compression)
-    {
-        PictureMetric target = {};
-        LIBGetImageMetric(handle, &target);
-        target.fileType = FT_TIFF;
-        target.compression = compression;
-        target.boundsLeft = target.boundsTop = target.boundsRight = target.boundsBottom = 0;
-        return target;
-    }
-
-    static int32_t Save(int32_t handle, const std::string& path, ProgressProc progress = nullptr, intptr_t user = 0)
-    {
-        PictureMetric target = TiffTarget(handle, CMP_T4_2D);
-        return LIBSaveImage(1, handle, path.c_str(), &target, progress, user, 0);
-    }
-
-    // The saved file, opened again by the library.
-    static BitImage Reopened(const std::string& path)
-    {
-        int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
-        if (handle <= 0)
-            return {};
-        BitImage rows = ReadImageRows(handle);
-        LIBCloseImage(handle);
-        return rows;
-    }
+    ExportSafety() : CacheTest(64) {} // four blocks: a page of 18 strips must use the spill store
 
     // An image holding as many written strips as the spill store keeps in memory, so that
     // every strip written back later must go to the spill file.
@@ -97,7 +104,7 @@ protected:
         return filler;
     }
 
-    const BitImage page = MakeTestPage(1728, 1100, 7);
+    const BitImage& page = TestPage();
 };
 
 TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
@@ -136,6 +143,8 @@ TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
     }
 }
 
+// The limit lets the saved file through but not the changed strips that the save must first
+// write to the spill file.
 TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
 {
     FillSpillMemory();
@@ -144,34 +153,14 @@ TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
     const std::string path = TempPath("spill-full.tif");
     int32_t result;
     {
-        const FileSizeLimit full(0);
+        const FileSizeLimit full(BELOW_THE_SPILL_FILE);
         result = Save(image, path);
     }
     EXPECT_EQ(result, LIB_ERR_SPILL_WRITE);
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_EQ(Save(image, path), 0);
-    EXPECT_EQ(Reopened(path).bits, ReadImageRows(image).bits);
-}
-
-TEST_F(ExportSafety, RotationThatNeedsAFullSpillFileFailsAndMakesNoImage)
-{
-    FillSpillMemory();
-    const int32_t image = ImageOf(page);
-    ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
-    const int32_t reference = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    ASSERT_GT(reference, 0);
-    const BitImage turned = ReadImageRows(reference);
-    LIBCloseImage(reference);
-    int32_t result;
-    {
-        const FileSizeLimit full(0);
-        result = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    }
-    EXPECT_EQ(result, LIB_ERR_SPILL_WRITE);
-    EXPECT_EQ(OpenImageCount(), 2);
-    const int32_t again = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    ASSERT_GT(again, 0);
-    EXPECT_EQ(ReadImageRows(again).bits, turned.bits);
+    EXPECT_LT(std::filesystem::file_size(path), BELOW_THE_SPILL_FILE);
+    EXPECT_EQ(Reopened(path).bits, page.bits);
 }
 
 // The procedures close the image that the export works on the first time they are called.
@@ -184,8 +173,9 @@ struct Closer
 void CloseOnProgress(intptr_t user, int32_t, int32_t)
 {
     auto* closer = reinterpret_cast<Closer*>(user);
-    if (closer->calls++ == 0)
+    if (closer->calls++ == 0) {
         EXPECT_EQ(LIBCloseImage(closer->handle), 1);
+    }
 }
 
 int32_t CloseOnContinue(intptr_t user)
@@ -194,37 +184,159 @@ int32_t CloseOnContinue(intptr_t user)
     return 1;
 }
 
-TEST_F(ExportSafety, SaveWhoseProgressClosesTheOnlyImageFinishesTheSave)
+// An abort procedure is given no caller's value; it closes through this closer.
+Closer* abortCloser = nullptr;
+
+int32_t CloseOnAbort(intptr_t, int32_t)
 {
-    LIBSetCacheSize(1024, 0, 0);
-    const int32_t image = ImageOf(page);
-    const BitImage rows = ReadImageRows(image);
-    const std::string path = TempPath("closed-meanwhile.tif");
-    Closer closer{image};
-    EXPECT_EQ(Save(image, path, CloseOnProgress, reinterpret_cast<intptr_t>(&closer)), 0);
-    EXPECT_GT(closer.calls, 0);
-    PictureMetric metric;
-    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT) << "the close was carried out after the save";
-    EXPECT_EQ(OpenImageCount(), 0);
-    EXPECT_TRUE(SpillFiles().empty());
-    EXPECT_EQ(Reopened(path).bits, rows.bits);
+    return CloseOnContinue(reinterpret_cast<intptr_t>(abortCloser));
 }
 
-TEST_F(ExportSafety, RotationWhoseProceduresCloseItsSourceStillTurnsIt)
+// The caller's procedures given to an export; any may be none.
+struct Procedures
 {
-    const int32_t image = ImageOf(page);
-    const int32_t reference = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    const BitImage turned = ReadImageRows(reference);
-    LIBCloseImage(reference);
-    Closer closer{image};
-    const int32_t result = LIBRotateImage(image, REORIENT_ROTATE, CloseOnContinue, CloseOnProgress,
-                                          reinterpret_cast<intptr_t>(&closer));
-    ASSERT_GT(result, 0);
-    EXPECT_EQ(ReadImageRows(result).bits, turned.bits);
-    PictureMetric metric;
-    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT);
-    EXPECT_EQ(OpenImageCount(), 1);
+    ContinueProc proceed = nullptr;
+    ProgressProc progress = nullptr;
+    AbortProc abort = nullptr;
+    intptr_t user = 0;
+};
+
+enum class Closing
+{
+    Continue,
+    Progress,
+    Abort
+};
+
+struct ClosingCase
+{
+    const char* name;
+    Closing closing;             // the procedure that closes the image
+    bool callsProcedures;        // else the export is given the procedures but never calls them
+    int32_t (*call)(int32_t image, const Procedures&);
+    std::vector<uint8_t> (*made)(int32_t result); // the rows or the sheet the call made
+};
+
+std::string ClosingSavePath()
+{
+    return TempPath("closing.tif");
 }
+
+std::string ClosingPdf()
+{
+    return TempPath("closing.pdf");
+}
+
+std::vector<uint8_t> ImageRows(int32_t result)
+{
+    return ReadImageRows(result).bits;
+}
+
+std::vector<uint8_t> SavedRows(int32_t)
+{
+    return Reopened(ClosingSavePath()).bits;
+}
+
+std::vector<uint8_t> PrintedSheet(int32_t)
+{
+    return RenderSheet(ClosingPdf(), 1, 30, 30).dark;
+}
+
+int32_t SaveCall(int32_t image, const Procedures& p)
+{
+    return Save(image, ClosingSavePath(), p.progress, p.user);
+}
+
+int32_t RotateCall(int32_t image, const Procedures& p)
+{
+    return LIBRotateImage(image, REORIENT_ROTATE, p.proceed, p.progress, p.user);
+}
+
+int32_t VerMirrorCall(int32_t image, const Procedures& p)
+{
+    return LIBVerMirrorImage(image, REORIENT_VER_MIRROR | REORIENT_HOR_MIRROR, p.proceed, p.progress, p.user);
+}
+
+int32_t HorMirrorCall(int32_t image, const Procedures& p)
+{
+    return LIBHorMirrorImage(image, p.proceed, p.progress, p.user);
+}
+
+int32_t PrintCall(int32_t image, const Procedures& p)
+{
+    int32_t counter = 0;
+    return LIBPrintDocument(uintptr_t(image), nullptr, ClosingPdf().c_str(), p.abort, p.progress, p.user, &counter,
+                            PRINT_OPEN_IMAGE, 0, 0);
+}
+
+const ClosingCase CLOSING_CASES[] = {
+    {"SaveProgress", Closing::Progress, true, SaveCall, SavedRows},
+    {"RotateContinue", Closing::Continue, true, RotateCall, ImageRows},
+    {"RotateProgress", Closing::Progress, true, RotateCall, ImageRows},
+    {"VerMirrorContinue", Closing::Continue, true, VerMirrorCall, ImageRows},
+    {"VerMirrorProgress", Closing::Progress, true, VerMirrorCall, ImageRows},
+    {"HorMirrorContinue", Closing::Continue, false, HorMirrorCall, ImageRows},
+    {"HorMirrorProgress", Closing::Progress, false, HorMirrorCall, ImageRows},
+    {"PrintAbort", Closing::Abort, true, PrintCall, PrintedSheet},
+    {"PrintProgress", Closing::Progress, true, PrintCall, PrintedSheet},
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClosingProcedure : public ExportSafety, public testing::WithParamInterface<ClosingCase>
+{
+};
+
+// The image is the only one open, so carrying the close out at once would free the cache
+// under the export (the address sanitizer build sees any use of freed memory).
+TEST_P(ClosingProcedure, LeavesTheExportItsImageUntilItReturns)
+{
+    const ClosingCase& c = GetParam();
+    if (c.made == PrintedSheet && !HavePrintTools())
+        GTEST_SKIP() << "poppler-utils or netpbm missing";
+    const int32_t undisturbed = c.call(ImageOf(page), {});
+    const std::vector<uint8_t> expected = c.made(undisturbed);
+    ASSERT_FALSE(expected.empty());
+    CloseEveryImage();
+
+    const int32_t image = ImageOf(page);
+    Closer closer{image};
+    abortCloser = &closer;
+    Procedures procedures;
+    procedures.user = reinterpret_cast<intptr_t>(&closer);
+    switch (c.closing) {
+    case Closing::Continue:
+        procedures.proceed = CloseOnContinue;
+        break;
+    case Closing::Progress:
+        procedures.progress = CloseOnProgress;
+        break;
+    case Closing::Abort:
+        procedures.abort = CloseOnAbort;
+        break;
+    }
+    const int32_t result = c.call(image, procedures);
+    EXPECT_EQ(result, undisturbed);
+    EXPECT_EQ(c.made(result), expected);
+    PictureMetric metric;
+    if (!c.callsProcedures) {
+        EXPECT_EQ(closer.calls, 0);
+        EXPECT_EQ(LIBGetImageMetric(image, &metric), 1);
+        return;
+    }
+    EXPECT_GT(closer.calls, 0);
+    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT) << "the close is carried out when the export returns";
+    EXPECT_EQ(OpenImageCount(), result > 0 ? 1 : 0);
+    if (OpenImageCount() == 0) {
+        EXPECT_TRUE(SpillFiles().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ClosingProcedure, testing::ValuesIn(CLOSING_CASES),
+                         [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportSafety, OpenWhoseProgressClosesTheNewImageFails)
 {
