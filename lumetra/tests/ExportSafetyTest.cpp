@@ -1,10 +1,12 @@
 // What the exports do when the spill file cannot take a strip (a full temporary folder, a
-// file-size limit) and when the caller's procedures close images while an export runs: an
-// error or the whole job, never lost strips nor freed memory in use.
+// file-size limit) or give one back, and when the caller's procedures close images while an
+// export runs: the whole job or an error that says why, never lost strips nor freed memory in use.
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
+#include <tuple>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include "PrintChecks.h"
 #include "RenderTestSupport.h"
 #include "SpillFile.h"
-#include "StripCache.h"
 #include "TestSupport.h"
 #include "lumetra.h"
 
@@ -77,6 +78,17 @@ BitImage Reopened(const std::string& path)
     return rows;
 }
 
+PictureMetric TextMetric()
+{
+    PictureMetric metric = {};
+    metric.rowBytes = 80;
+    metric.stripRows = 64;
+    metric.stripCount = 1;
+    metric.planes = 1;
+    metric.bitsPerPixel = 1;
+    return metric;
+}
+
 const BitImage& TestPage()
 {
     static const BitImage page = MakeTestPage(1728, 1100, 7);
@@ -127,7 +139,6 @@ TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
             LIBUnlockImageStrip(image, strip, 0);
             LIBUnloadImageStrip(image, strip, 0);
         }
-        EXPECT_EQ(CacheShortage(), LIB_ERR_SPILL_WRITE);
         EXPECT_EQ(LIBFlushContaminatedImage(image), LIB_ERR_SPILL_WRITE);
     }
     ASSERT_GT(failedStrip, 0) << "the spill file never had to take a strip";
@@ -162,6 +173,168 @@ TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
     EXPECT_LT(std::filesystem::file_size(path), BELOW_THE_SPILL_FILE);
     EXPECT_EQ(Reopened(path).bits, page.bits);
 }
+
+// How the spill file fails an export: it cannot grow, so a changed strip cannot leave memory
+// for it (a file-size limit stands in for a full folder); or it lost its blocks, so a strip
+// cannot be read back.
+enum class SpillFault
+{
+    CannotGrow,
+    CannotReadBack
+};
+
+// What the exports work on: the spill store's memory is taken by a filler image, so the homes of
+// the strips of `image` (the test page) and of `text` (the lines of `textPath`) lie in the
+// spill file.
+struct SpillScene
+{
+    int32_t image = 0;
+    int32_t text = 0;
+    std::string textPath = TempPath("lines.txt");
+    std::string pagePath = TempPath("page.tif"); // the test page, to be opened
+    std::string saved = TempPath("spill-failed.tif");
+    std::string pdf = TempPath("spill-failed.pdf");
+};
+
+struct SpillCase
+{
+    const char* name;
+    bool readsStrips; // else it only writes strips, and only a spill file that cannot grow fails it
+    int32_t (*call)(const SpillScene&);
+};
+
+int32_t PrintInto(const std::string& pdf, uintptr_t document, int32_t options)
+{
+    int32_t counter = 0;
+    return LIBPrintDocument(document, nullptr, pdf.c_str(), nullptr, nullptr, 0, &counter, options, 0, 0);
+}
+
+const SpillCase SPILL_CASES[] = {
+    {"Display", true,
+     [](const SpillScene& s) {
+         ScaleSolution scale;
+         LIBMapSolve(LUMETRA_RATIO(1, 1), &scale);
+         const LumetraBitmap bitmap = {0, 1728, 1100, 216, 1, 1, nullptr};
+         std::vector<uint8_t> bits(216 * 1100);
+         const LumetraRect all = {0, 0, 1728, 1100};
+         return LIBConstructBitmap(s.image, &scale, &scale, bits.data(), &bitmap, &all, &all, nullptr);
+     }},
+    {"LoadStrip", true, [](const SpillScene& s) { return LIBLoadImageStrip(s.image, 0, 0); }},
+    {"PrintImage", true, [](const SpillScene& s) { return PrintInto(s.pdf, uintptr_t(s.image), PRINT_OPEN_IMAGE); }},
+    {"Save", true, [](const SpillScene& s) { return Save(s.image, s.saved); }},
+    {"Rotate", true, [](const SpillScene& s) { return LIBRotateImage(s.image, REORIENT_ROTATE, nullptr, nullptr, 0); }},
+    {"VerMirror", true,
+     [](const SpillScene& s) { return LIBVerMirrorImage(s.image, REORIENT_VER_MIRROR, nullptr, nullptr, 0); }},
+    {"HorMirror", true, [](const SpillScene& s) { return LIBHorMirrorImage(s.image, nullptr, nullptr, 0); }},
+    {"TextLine", true,
+     [](const SpillScene& s) {
+         char line[81];
+         return LIBGetTextLine(s.text, PathRef(s.textPath), 0, line, 80);
+     }},
+    {"Open", false, [](const SpillScene& s) { return LIBOpenImage(PathRef(s.pagePath), 0, 0, nullptr, 0); }},
+    {"PrintFile", false, [](const SpillScene& s) { return PrintInto(s.pdf, PathRef(s.pagePath), 0); }},
+    {"OpenText", false,
+     [](const SpillScene& s) {
+         PictureMetric metric = TextMetric();
+         return LIBOpenText(PathRef(s.textPath), 0, 0, 0xFFFFFFFF, &metric);
+     }},
+    {"CacheAllocate", false, [](const SpillScene&) { return LIBCacheAllocate(); }},
+    {"Flush", false, [](const SpillScene&) { return LIBFlushContaminatedImage(0); }},
+};
+
+void PrintTo(const SpillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void PrintTo(SpillFault fault, std::ostream* out)
+{
+    *out << (fault == SpillFault::CannotGrow ? "cannot grow" : "cannot read back");
+}
+
+std::vector<SpillCase> CasesReadingStrips()
+{
+    std::vector<SpillCase> reading;
+    for (const SpillCase& c : SPILL_CASES)
+        if (c.readsStrips)
+            reading.push_back(c);
+    return reading;
+}
+
+class SpillFailure : public ExportSafety, public testing::WithParamInterface<std::tuple<SpillFault, SpillCase>>
+{
+protected:
+    SpillScene MakeScene()
+    {
+        SpillScene scene;
+        const std::string text = "first line\r\nsecond line\r\n";
+        WriteFile(scene.textPath, std::vector<uint8_t>(text.begin(), text.end()));
+        const int32_t source = ImageOf(page);
+        EXPECT_EQ(Save(source, scene.pagePath), 0);
+        LIBCloseImage(source);
+        FillSpillMemory();
+        PictureMetric metric = TextMetric();
+        scene.text = LIBOpenText(PathRef(scene.textPath), 0, 0, 0xFFFFFFFF, &metric);
+        scene.image = ImageOf(page); // the text's strip leaves the cache for the spill file
+        return scene;
+    }
+
+    // Marks every strip in the cache changed, so that any block an export needs must first
+    // be written to the spill file.
+    static void ChangeEveryCachedStrip(const SpillScene& scene)
+    {
+        for (int32_t strip = 0; strip < BlankMetric(1728, 1100).stripCount; ++strip)
+            LIBContaminateImageStrip(scene.image, strip, 0);
+        LIBContaminateImageStrip(scene.text, 0, 0);
+    }
+
+    // Cuts the spill file to nothing, so that none of its blocks can be read back.
+    static void CutSpillFile()
+    {
+        const std::vector<std::string> files = SpillFiles();
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_EQ(::truncate(files.front().c_str(), 0), 0);
+    }
+};
+
+TEST_P(SpillFailure, ReachesTheCallerAsTheSpillFilesCode)
+{
+    const auto& [fault, c] = GetParam();
+    const SpillScene scene = MakeScene();
+    ASSERT_GT(scene.text, 0);
+    ASSERT_GT(scene.image, 0);
+    const int32_t images = OpenImageCount();
+    int32_t result;
+    if (fault == SpillFault::CannotGrow) {
+        ChangeEveryCachedStrip(scene);
+        const FileSizeLimit full(BELOW_THE_SPILL_FILE);
+        result = c.call(scene);
+    } else {
+        ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
+        CutSpillFile();
+        result = c.call(scene);
+    }
+    EXPECT_EQ(result, fault == SpillFault::CannotGrow ? LIB_ERR_SPILL_WRITE : LIB_ERR_SPILL_OPEN);
+    EXPECT_EQ(OpenImageCount(), images) << "a failed export leaves no image behind";
+    EXPECT_FALSE(std::filesystem::exists(scene.saved));
+    EXPECT_FALSE(std::filesystem::exists(scene.pdf));
+    if (fault == SpillFault::CannotGrow) {
+        EXPECT_EQ(ReadImageRows(scene.image).bits, page.bits) << "a changed strip was lost";
+    }
+}
+
+std::string SpillCaseName(const testing::TestParamInfo<std::tuple<SpillFault, SpillCase>>& info)
+{
+    return std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CannotGrow, SpillFailure,
+                         testing::Combine(testing::Values(SpillFault::CannotGrow), testing::ValuesIn(SPILL_CASES)),
+                         SpillCaseName);
+INSTANTIATE_TEST_SUITE_P(CannotReadBack, SpillFailure,
+                         testing::Combine(testing::Values(SpillFault::CannotReadBack),
+                                          testing::ValuesIn(CasesReadingStrips())),
+                         SpillCaseName);
 
 // The procedures close the image that the export works on the first time they are called.
 struct Closer
