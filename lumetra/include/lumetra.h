@@ -446,9 +446,10 @@ LUMETRA_API int32_t LIBDeleteFont(int32_t font);
    The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
    LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
    be created), LIB_ERR_SPILL_WRITE (a short write, of the file or of the spill file) or
-   LIB_ERR_SPILL_OPEN. A new page is written into a temporary file beside
-   the path and renamed over it on success: a failed save leaves whatever was at the path (a
-   file saved over, or an appended file) as it was, and no new file behind. */
+   LIB_ERR_SPILL_OPEN. A new page is written into a temporary file beside the path and renamed
+   over it on success, once its data is on the disk: a failed save leaves whatever was at the
+   path (a file saved over, or an appended file) as it was, and no new file behind, and a
+   power cut leaves the old file or the whole new one. */
 LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
                                  ProgressProc progress, intptr_t user, int32_t append);
 

@@ -66,6 +66,19 @@ int CreateBeside(const std::string& target, std::string& name)
     return -1;
 }
 
+// Makes a rename in the folder of `path` durable. Nothing is left to undo should it fail: the
+// new file is whole under either name.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 SaveFile::~SaveFile()
@@ -184,6 +197,7 @@ void SaveFile::Undo()
 bool SaveFile::Replace()
 {
     if (::rename(path.c_str(), finalPath.c_str()) == 0) {
+        SyncFolderOf(finalPath);
         return true;
     }
     ::unlink(path.c_str());
@@ -198,9 +212,13 @@ int32_t SaveFile::Finish(int32_t result)
     if (result < 0) {
         Undo();
     }
+    // A new file's data reaches the disk before its name moves over the old file's, so that a
+    // power cut leaves the old file or the whole new one under the name, never an empty one.
+    // Its size is all the metadata that matters, so the data sync suffices.
+    const bool synced = result < 0 || !created || ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     descriptor = -1;
-    if (!closed && result >= 0) {
+    if (!(closed && synced) && result >= 0) {
         if (created) {
             ::unlink(path.c_str());
         }
