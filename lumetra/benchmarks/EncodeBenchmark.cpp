@@ -111,6 +111,15 @@ std::string OutputPath(const char* name)
     return std::string(folder ? folder : "/tmp") + "/" + name;
 }
 
+// Each iteration saves a new file, as Save As and export do: the previous one goes first,
+// outside the timing. (A save over an existing file also waits for the disk; see the README.)
+void RemoveUntimed(benchmark::State& state, const std::string& path)
+{
+    state.PauseTiming();
+    std::remove(path.c_str());
+    state.ResumeTiming();
+}
+
 // An image holding the page's rows.
 int32_t PageImage(const Page& page)
 {
@@ -182,6 +191,7 @@ void LumetraSaveImage(benchmark::State& state)
         state.SkipWithError("libtiff reads the saved page differently");
     } else {
         for (auto _ : state) {
+            RemoveUntimed(state, path);
             if (!SaveWithLumetra(handle, compression, path)) {
                 state.SkipWithError("LIBSaveImage failed");
                 break;
@@ -229,6 +239,7 @@ void LibtiffWriteEncodedStrip(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
+        RemoveUntimed(state, path);
         WriteWithLibtiff(page, compression, path, rows);
     }
 }

@@ -102,6 +102,7 @@ bool SaveFile::Create(const char* name)
     struct stat existing = {};
     if (::stat(finalPath.c_str(), &existing) == 0) {
         ::fchmod(descriptor, existing.st_mode & 07777); // a file saved over keeps its permissions
+        replacing = true;
     }
     created = true;
     return true;
@@ -197,7 +198,9 @@ void SaveFile::Undo()
 bool SaveFile::Replace()
 {
     if (::rename(path.c_str(), finalPath.c_str()) == 0) {
-        SyncFolderOf(finalPath);
+        if (replacing) {
+            SyncFolderOf(finalPath);
+        }
         return true;
     }
     ::unlink(path.c_str());
@@ -212,10 +215,12 @@ int32_t SaveFile::Finish(int32_t result)
     if (result < 0) {
         Undo();
     }
-    // A new file's data reaches the disk before its name moves over the old file's, so that a
-    // power cut leaves the old file or the whole new one under the name, never an empty one.
-    // Its size is all the metadata that matters, so the data sync suffices.
-    const bool synced = result < 0 || !created || ::fdatasync(descriptor) == 0;
+    // A file that replaces another reaches the disk before its name moves over the old file's,
+    // so that a power cut leaves the old file or the whole new one under the name, never an
+    // empty one. Its size is all the metadata that matters, so the data sync suffices. A file
+    // with a name of its own replaces nothing and is left to the system's write-back, as
+    // other programs' files are.
+    const bool synced = result < 0 || !replacing || ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     descriptor = -1;
     if (!(closed && synced) && result >= 0) {

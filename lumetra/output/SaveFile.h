@@ -74,6 +74,7 @@ private:
     std::string path;      // the file written: the temporary file of a new one
     std::string finalPath; // where a new file goes on success
     bool created = false;
+    bool replacing = false; // a new file that takes the place of an existing one
     int64_t originalLength = 0;
     int64_t end = 0;
     bool failed = false;

@@ -805,16 +805,21 @@ TEST_F(SaveImage, FailedSavesLeaveNoPartialFileAndAppendsUndoThemselves)
     ExpectOpensTo(tiff, 2, page);
 }
 
-// A power cut must leave under the path the old file or the whole new one: the new file's
-// data reaches the disk before it is renamed over the old one, and the rename is made
-// durable in the folder after.
-TEST_F(SaveImage, ASavedFileReachesTheDiskBeforeItsNameMoves)
+// A power cut must leave under the path the old file or the whole new one: a new file that
+// replaces another reaches the disk before it is renamed over the old one, and the rename is
+// made durable in the folder after. A file under a new name replaces nothing and is not synced.
+TEST_F(SaveImage, AFileSavedOverAnotherReachesTheDiskBeforeItsNameMoves)
 {
     const std::string folder = TempPath("durable");
     std::filesystem::create_directory(folder);
     const std::string path = folder + "/page.tif";
     const int32_t handle = ImageOf(MakeTestPage(1001, 80, 23));
+    std::vector<std::string> newFileCalls;
+    durabilityCalls = &newFileCalls;
     ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_1D), 0);
+    durabilityCalls = nullptr;
+    ASSERT_EQ(newFileCalls.size(), 1u) << testing::PrintToString(newFileCalls); // replaces nothing: no sync
+    EXPECT_EQ(newFileCalls[0].rfind("rename " + path + ".saving-", 0), 0u) << newFileCalls[0];
     for (const int32_t fileType : {FT_TIFF, FT_PCX}) {
         std::vector<std::string> calls;
         durabilityCalls = &calls;
