@@ -1,7 +1,8 @@
 // The library's caller-driven exports in sequences of up to 24 calls on created and reopened
 // images: display, coordinate mapping, transforms, saving in every coding (new files and
 // appends), reopening, printing into PDF files, text documents and status panels, with cache
-// blocks held back now and then and metrics a caller may set wrongly.
+// blocks held back now and then, metrics a caller may set wrongly, and images closed from
+// inside the procedures an export calls.
 //
 // What is checked beyond the sanitizers: transforms against a pixel model of each image's
 // strips kept here (pixels the library leaves undefined are unknown in the model); display rows
@@ -197,6 +198,37 @@ void CloseSlot(Slot& slot)
         Check(LIBCloseImage(slot.handle) == 1, "an open image closes");
     }
     slot = Slot{};
+}
+
+// An image that the next procedure an export calls closes, as a viewer closing a window while
+// the export runs. The export keeps the image until it returns; its slot is empty from then.
+struct Closing
+{
+    Slot* slot = nullptr;
+    int32_t handle = 0; // the image closed, once a procedure has closed it
+};
+
+Closing closing;
+
+// Called by every procedure the harness gives an export.
+void CloseFromProcedure()
+{
+    if (closing.slot != nullptr && closing.handle == 0 && closing.slot->handle > 0) {
+        closing.handle = closing.slot->handle;
+        Check(LIBCloseImage(closing.handle) == 1, "an image closes from inside a procedure");
+    }
+}
+
+// After an export: the image a procedure closed is gone now, and so is its slot.
+void SettleClosing()
+{
+    if (closing.handle > 0) {
+        PictureMetric m = {};
+        Check(LIBGetImageMetric(closing.handle, &m) == LIB_ERR_ARGUMENT,
+              "an image closed from a procedure is closed when the export returns");
+        *closing.slot = Slot{};
+        closing = Closing{};
+    }
 }
 
 void TakeSlot(Slot& slot, int32_t handle)
@@ -630,6 +662,7 @@ void Reorient(Slot& slot, int32_t flags)
 
 int32_t StopAfter(intptr_t user)
 {
+    CloseFromProcedure();
     auto* questions = reinterpret_cast<int32_t*>(user);
     return --*questions > 0;
 }
@@ -645,7 +678,9 @@ void Transform(State& state, Input& in)
     }
     PictureMetric before = {};
     Check(LIBGetImageMetric(slot.handle, &before) == 1, "an open image has a metric");
+    Slot source = slot; // the model, should a procedure close the image
     const int32_t result = LIBReOrientImage(slot.handle, flags, StopAfter, nullptr, reinterpret_cast<intptr_t>(&questions));
+    SettleClosing();
     const bool inPlace = flags == 0 || flags == REORIENT_HOR_MIRROR;
     if (inPlace) {
         Check(result == slot.handle || result == LIB_ERR_ARGUMENT || result == LIB_ERR_CACHE,
@@ -667,8 +702,8 @@ void Transform(State& state, Input& in)
     if (result <= 0) {
         return;
     }
-    Check(result != slot.handle, "a transform makes a new image");
-    Slot made = slot.modelled ? slot : Slot{};
+    Check(result != source.handle, "a transform makes a new image");
+    Slot made = source.modelled ? std::move(source) : Slot{};
     made.handle = result;
     if (made.modelled) {
         Reorient(made, flags);
@@ -693,11 +728,26 @@ std::vector<uint8_t> FileBytes(const std::string& path)
 
 void ReportNothing(intptr_t, int32_t, int32_t percent)
 {
+    CloseFromProcedure();
     Check(percent >= 0 && percent <= 100, "progress stays within 0 to 100");
 }
 
+// Every plane of the image to be saved, read before the save since a procedure may close the
+// image meanwhile; empty when they cannot be read.
+std::vector<Grid> StripsToSave(const Slot& slot, const PictureMetric& source)
+{
+    std::vector<Grid> planes;
+    for (int32_t p = 0; p < source.planes && Readable(source); ++p) {
+        planes.push_back(ReadStrips(slot.handle, source, p));
+        if (planes.back().Empty()) {
+            return {};
+        }
+    }
+    return planes;
+}
+
 // Reopens the page just saved and compares it with the strips it was cut from.
-void CompareSaved(const Slot& slot, const PictureMetric& source, const PictureMetric& target, const std::string& path,
+void CompareSaved(const std::vector<Grid>& sourceStrips, const PictureMetric& target, const std::string& path,
                   int32_t page, Slot& reopenInto)
 {
     const int32_t reopened = LIBOpenImage(FileRef(path.c_str()), page, 0, nullptr, 0);
@@ -716,10 +766,10 @@ void CompareSaved(const Slot& slot, const PictureMetric& source, const PictureMe
     std::vector<Grid> model;
     for (int32_t p = 0; p < target.planes && Readable(m); ++p) {
         const Grid saved = ReadStrips(reopened, m, p);
-        const Grid strips = ReadStrips(slot.handle, source, p);
-        if (saved.Empty() || strips.Empty()) {
+        if (saved.Empty()) {
             break;
         }
+        const Grid& strips = sourceStrips[size_t(p)];
         Grid& expected = model.emplace_back(saved.width, saved.height, -1);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
@@ -761,7 +811,9 @@ void Save(State& state, Input& in)
     PictureMetric source = {};
     Check(LIBGetImageMetric(slot.handle, &source) == 1, "an open image has a metric");
     const std::vector<uint8_t> before = FileBytes(file.path);
+    const std::vector<Grid> strips = StripsToSave(slot, source);
     const int32_t result = LIBSaveImage(1, slot.handle, file.path.c_str(), &target, ReportNothing, 0, append);
+    SettleClosing();
     Check(result == 0 || result == LIB_ERR_ARGUMENT || result == LIB_ERR_CACHE || result == LIB_ERR_UNSUPPORTED ||
               result == LIB_ERR_SAVE_HEADER || result == LIB_ERR_SPILL_WRITE,
           "LIBSaveImage gives 0 or a named code");
@@ -773,8 +825,8 @@ void Save(State& state, Input& in)
     Check(type == target.fileType || (type == FT_DCX && target.fileType == FT_PCX && append),
           "a saved file is of the type asked for");
     file.pages = append && file.pages > 0 && type != FT_PCX ? file.pages + 1 : 1;
-    if (target.planes <= source.planes && Readable(source)) {
-        CompareSaved(slot, source, target, file.path, file.pages - 1, reopenInto);
+    if (target.planes <= source.planes && !strips.empty()) {
+        CompareSaved(strips, target, file.path, file.pages - 1, reopenInto);
     }
 }
 
@@ -784,6 +836,7 @@ int32_t abortQuestions = 0;
 
 int32_t AbortAfter(intptr_t, int32_t)
 {
+    CloseFromProcedure();
     return --abortQuestions > 0;
 }
 
@@ -806,6 +859,7 @@ void Print(State& state, Input& in)
         result = LIBPrintDocument(FileRef(path.c_str()), mode.c_str(), state.pdf.c_str(), cancel ? AbortAfter : nullptr,
                                   nullptr, 0, &counter, options, 0, 0);
     }
+    SettleClosing();
     Check(result <= 0, "LIBPrintDocument gives 0 or a negative code");
     struct stat status = {};
     if (result < 0) {
@@ -884,6 +938,13 @@ void Panel(Input& in)
     Check(LIBDestroyWindow(window) >= 0, "a window is destroyed");
 }
 
+// Names the image that the next procedure an export calls is to close.
+void CloseMeanwhile(State& state, Input& in)
+{
+    closing = Closing{};
+    closing.slot = &state.slots[in.Range(0, IMAGE_SLOTS - 1)];
+}
+
 // ---- Held cache blocks ----
 
 void Hold(State& state, Input& in)
@@ -906,15 +967,10 @@ void Hold(State& state, Input& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    LIBSetCacheSize(96, 0, 0); // six blocks: strips are evicted and read back, and run out
-    // An image that stays open keeps the pool and its spill file from being made anew for
-    // every input.
-    PictureMetric keep = {};
-    keep.bitsPerPixel = keep.planes = keep.width = keep.height = keep.stripRows = keep.stripCount = 1;
-    keep.rowBytes = 2;
-    if (LIBCreateImage(&keep, 0) <= 0) {
-        std::abort();
-    }
+    // Six blocks: strips are evicted and read back, and run out. No image stays open between
+    // calls but the sequence's own, so the cache is set up and torn down as they come and go,
+    // also when a procedure closes the last one while an export runs.
+    LIBSetCacheSize(96, 0, 0);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumetra-exports-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -935,8 +991,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     state.text = folder + "/text";
     state.pdf = folder + "/out.pdf";
     std::remove(state.text.c_str());
+    closing = Closing{};
     for (size_t call = 0; call < MAX_CALLS && !in.Empty(); ++call) {
-        switch (in.Byte() % 10) {
+        switch (in.Byte() % 11) {
         case 0:
         case 1:
             Create(state, in);
@@ -962,8 +1019,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 8:
             in.Flag() ? Misuse(state, in) : Panel(in);
             break;
-        default:
+        case 9:
             Hold(state, in);
+            break;
+        default:
+            CloseMeanwhile(state, in);
             break;
         }
     }

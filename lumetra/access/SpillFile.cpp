@@ -191,6 +191,11 @@ int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
     return 0;
 }
 
+bool IsSpillFailure(int32_t code)
+{
+    return code == LIB_ERR_SPILL_WRITE || code == LIB_ERR_SPILL_OPEN;
+}
+
 int32_t ClaimSpillBlocks(uint32_t* entries, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {

@@ -25,6 +25,10 @@ bool SpillFileIsOpen();
 // `blank` (the strip's white).
 int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank);
 int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber);
+// Whether a failure code is one of the spill store's. An export that has a code of its own for
+// a strip or block it cannot have gives these through instead, so that its caller learns that
+// the temporary folder is full or the spill file broken rather than that the cache is busy.
+bool IsSpillFailure(int32_t code);
 
 // Gives each of `count` entries a spill block that no strip map owns yet; returns 1, or
 // LIB_ERR_MEMORY with nothing claimed when the block map cannot grow.

@@ -27,7 +27,6 @@ struct CachePool
     int32_t emsBlocks = 0;
     int32_t xmsBlocks = 0;
     bool enforced = false;
-    int32_t shortage = LIB_ERR_CACHE; // why the last victim could not be had
 };
 
 CachePool pool;
@@ -133,11 +132,6 @@ void TearDownCache()
 bool CacheIsEnforced()
 {
     return pool.enforced;
-}
-
-int32_t CacheShortage()
-{
-    return pool.shortage;
 }
 
 int32_t FreeCacheBlocks()
@@ -289,18 +283,14 @@ int32_t ChooseVictim()
     for (int32_t i = 0; i < pool.active; ++i)
         if (IsEvictable(pool.entries[i]) && (victim < 0 || pool.entries[i].age < pool.entries[victim].age))
             victim = i;
-    if (victim < 0) {
-        pool.shortage = LIB_ERR_CACHE;
+    if (victim < 0)
         return LIB_ERR_CACHE;
-    }
     if (pool.entries[victim].state & CE_DIRTY)
         for (int32_t i = 0; i < pool.active; ++i)
             if (pool.entries[i].state & CE_DIRTY) {
                 int32_t written = WriteBackCacheBlock(i);
-                if (written < 0) {
-                    pool.shortage = written;
+                if (written < 0)
                     return written;
-                }
             }
     return victim;
 }
@@ -351,7 +341,7 @@ int32_t LIBCacheAllocate()
 {
     int32_t victim = ChooseVictim();
     if (victim < 0)
-        return LIB_ERR_CACHE;
+        return victim;
     CacheEntry& entry = pool.entries[victim];
     entry.owner = CACHE_OWNER_LENT;
     entry.home = 0;

@@ -1,7 +1,9 @@
 // The strip cache: a small pool of STRIP_BLOCK_SIZE memory blocks that holds the strips being
 // worked on and lends blocks as scratch memory (cache ids); everything else lives in the
 // spill store. The exports LIBCacheAllocate, LIBLockCacheID, LIBUnlockCacheID and
-// LIBCacheDeAllocate lend and return scratch blocks.
+// LIBCacheDeAllocate lend and return scratch blocks. When no block can be had, the operations
+// return why: LIB_ERR_CACHE when every block is pinned, the spill store's code when a changed
+// strip could not be written to the spill file to free one.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +24,6 @@ int32_t SetUpCache();
 void TearDownCache();
 // Whether LIBEnforceCacheAlloc asked to keep the pool while no image is open.
 bool CacheIsEnforced();
-// Why the last search for a free block failed: LIB_ERR_CACHE when every block was pinned, or
-// the spill store's code when a changed strip could not be written back.
-int32_t CacheShortage();
 // Number of active blocks that nobody holds (each can take a strip or a cache id).
 int32_t FreeCacheBlocks();
 

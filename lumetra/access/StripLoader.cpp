@@ -13,6 +13,7 @@
 #include "PcxRunLength.h"
 #include "PictureHeaders.h"
 #include "ReverseBits.h"
+#include "SpillFile.h"
 #include "StripCache.h"
 
 namespace {
@@ -128,14 +129,15 @@ public:
     LentBlock(const LentBlock&) = delete;
     LentBlock& operator=(const LentBlock&) = delete;
 
-    bool Claim()
+    // Returns 0, or why no block could be had (LIBCacheAllocate's code).
+    int32_t Claim()
     {
         id = LIBCacheAllocate();
         if (id < 0) {
-            return false;
+            return id;
         }
         address = reinterpret_cast<uint8_t*>(LIBLockCacheID(id));
-        return address != nullptr && reinterpret_cast<intptr_t>(address) != -1;
+        return 0;
     }
 
     ~LentBlock()
@@ -180,8 +182,9 @@ public:
             }
             std::vector<LentBlock> blocks(static_cast<size_t>(groupSize));
             for (LentBlock& block : blocks) {
-                if (!block.Claim()) {
-                    return LIB_ERR_CACHE;
+                const int32_t claimed = block.Claim();
+                if (claimed < 0) {
+                    return claimed;
                 }
             }
             const size_t dataIndex = separatePlanes ? size_t(plane) : 0;
@@ -455,8 +458,9 @@ int32_t LoadImage(FileRef ref, int32_t handle, ProgressProc progress, intptr_t u
     int32_t status = 0;
     {
         LentBlock readBlock;
-        if (!readBlock.Claim()) {
-            return LIB_ERR_NO_BLOCK;
+        const int32_t claimed = readBlock.Claim();
+        if (claimed < 0) {
+            return IsSpillFailure(claimed) ? claimed : LIB_ERR_NO_BLOCK;
         }
         PageLoader loader(file, handle, metric, CurrentPageReadState(), progress, user);
         status = loader.Run(readBlock.address);

@@ -1,8 +1,9 @@
 // Saves a standard and a fine fax page with LIBSaveImage and writes the same rows with
 // libtiff's encoder (TIFFWriteEncodedStrip), in T.4 one- and two-dimensional coding, T.6 and
 // PackBits, so that the two can be compared in one run. Both write a whole file into the
-// temporary folder on every iteration; libtiff must read the saved page back to the source
-// rows. After the run a table gives libtiff's time over LIBSaveImage's per coding and page.
+// temporary folder on every iteration; before either is timed, libtiff reads its page back to
+// the source rows, so that no speed is bought with errors. After the run a table gives
+// libtiff's time over LIBSaveImage's per coding and page.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -110,6 +111,15 @@ std::string OutputPath(const char* name)
     return std::string(folder ? folder : "/tmp") + "/" + name;
 }
 
+// Each iteration saves a new file, as Save As and export do: the previous one goes first,
+// outside the timing. (A save over an existing file also waits for the disk; see the README.)
+void RemoveUntimed(benchmark::State& state, const std::string& path)
+{
+    state.PauseTiming();
+    std::remove(path.c_str());
+    state.ResumeTiming();
+}
+
 // An image holding the page's rows.
 int32_t PageImage(const Page& page)
 {
@@ -138,8 +148,7 @@ int32_t PageImage(const Page& page)
     return handle;
 }
 
-// Whether libtiff reads the saved page back to the source rows, so that speed is not bought
-// with errors.
+// Whether libtiff reads the saved page back to the source rows.
 bool ReadsBackLikeTheSource(const std::string& path, const Page& page)
 {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
@@ -163,26 +172,59 @@ bool ReadsBackLikeTheSource(const std::string& path, const Page& page)
     return filled == page.bits.size() && rows == page.bits;
 }
 
+bool SaveWithLumetra(int32_t handle, int32_t compression, const std::string& path)
+{
+    PictureMetric target = {};
+    LIBGetImageMetric(handle, &target);
+    target.fileType = FT_TIFF;
+    target.compression = compression;
+    return LIBSaveImage(1, handle, path.c_str(), &target, nullptr, 0, 0) == 0;
+}
+
 void LumetraSaveImage(benchmark::State& state)
 {
     const Page& page = PageOf(state.range(1) != 0);
     const int32_t compression = int32_t(state.range(0));
     const int32_t handle = PageImage(page);
     const std::string path = OutputPath("lumetra-bench-save.tif");
-    for (auto _ : state) {
-        PictureMetric target = {};
-        LIBGetImageMetric(handle, &target);
-        target.fileType = FT_TIFF;
-        target.compression = compression;
-        if (LIBSaveImage(1, handle, path.c_str(), &target, nullptr, 0, 0) != 0) {
-            state.SkipWithError("LIBSaveImage failed");
-            break;
+    if (!SaveWithLumetra(handle, compression, path) || !ReadsBackLikeTheSource(path, page)) {
+        state.SkipWithError("libtiff reads the saved page differently");
+    } else {
+        for (auto _ : state) {
+            RemoveUntimed(state, path);
+            if (!SaveWithLumetra(handle, compression, path)) {
+                state.SkipWithError("LIBSaveImage failed");
+                break;
+            }
         }
     }
-    if (!ReadsBackLikeTheSource(path, page)) {
-        state.SkipWithError("libtiff reads the saved page differently");
-    }
     LIBCloseImage(handle);
+}
+
+// Writes the page as libtiff's encoder does; `rows` is the buffer it may code in place.
+void WriteWithLibtiff(const Page& page, int32_t compression, const std::string& path, std::vector<uint8_t>& rows)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(FAX_WIDTH));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(page.yDpi));
+    if (compression == CMP_PACKBITS) {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    } else if (compression == CMP_T6) {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+        TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, compression == CMP_T4_2D ? uint32_t(GROUP3OPT_2DENCODING) : 0u);
+    }
+    rows = page.bits;
+    TIFFWriteEncodedStrip(tiff, 0, rows.data(), tmsize_t(rows.size()));
+    TIFFClose(tiff);
 }
 
 void LibtiffWriteEncodedStrip(benchmark::State& state)
@@ -191,28 +233,14 @@ void LibtiffWriteEncodedStrip(benchmark::State& state)
     const int32_t compression = int32_t(state.range(0));
     const std::string path = OutputPath("lumetra-bench-libtiff.tif");
     std::vector<uint8_t> rows;
+    WriteWithLibtiff(page, compression, path, rows);
+    if (!ReadsBackLikeTheSource(path, page)) {
+        state.SkipWithError("libtiff reads its own page differently");
+        return;
+    }
     for (auto _ : state) {
-        TIFF* tiff = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(FAX_WIDTH));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(page.yDpi));
-        if (compression == CMP_PACKBITS) {
-            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-        } else if (compression == CMP_T6) {
-            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        } else {
-            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-            TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-            TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, compression == CMP_T4_2D ? uint32_t(GROUP3OPT_2DENCODING) : 0u);
-        }
-        rows = page.bits; // libtiff may code in place
-        TIFFWriteEncodedStrip(tiff, 0, rows.data(), tmsize_t(rows.size()));
-        TIFFClose(tiff);
+        RemoveUntimed(state, path);
+        WriteWithLibtiff(page, compression, path, rows);
     }
 }
 

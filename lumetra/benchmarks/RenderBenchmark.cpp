@@ -1,8 +1,9 @@
-// Rendering speed on a fine fax page (1728 x 2200): a quarter turn with LIBRotateImage against
-// netpbm's pamflip -r90 on the same page as PBM (the whole pamflip process is timed, as a
-// viewer would run it; its processor time is reported too, since the wall clock of a busy
-// machine says little), and the display rows of the whole page at 1:1, 1:2 and 1:3 with
-// LIBConstructBitmap, in bands of 128 rows.
+// Rendering speed on a fine fax page (1728 x 2200): a quarter turn clockwise with
+// LIBRotateImage against netpbm's pamflip -r270 on the same page as PBM (the whole pamflip
+// process is timed, as a viewer would run it; its processor time is reported too, since the
+// wall clock of a busy machine says little), and the display rows of the whole page at 1:1,
+// 1:2 and 1:3 with LIBConstructBitmap, in bands of 128 rows. Before the turn is timed, its
+// rows are checked equal to pamflip's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -98,11 +99,86 @@ int32_t OpenPage(int32_t cacheKb)
     return handle;
 }
 
+// Runs pamflip with `turn` on the page, its output going to `output`; true when it succeeds.
+bool RunPamflip(const char* turn, const char* output)
+{
+    char program[] = "pamflip";
+    const std::string& input = PagePbm();
+    char* argv[] = {program, const_cast<char*>(turn), const_cast<char*>(input.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    int started = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The page as pamflip turns it a quarter clockwise: WIDTH rows of HEIGHT pixels, packed as
+// in a PBM file. Empty when pamflip fails.
+const std::vector<uint8_t>& PamflipRows()
+{
+    static const std::vector<uint8_t> rows = [] {
+        const std::string output = TempPath("lumetra-bench-turned.pbm");
+        if (!RunPamflip("-r270", output.c_str()))
+            return std::vector<uint8_t>();
+        std::ifstream in(output, std::ios::binary);
+        std::string magic;
+        int32_t width = 0;
+        int32_t height = 0;
+        in >> magic >> width >> height;
+        in.get();
+        std::vector<uint8_t> bits(size_t(WIDTH) * ((HEIGHT + 7) / 8));
+        in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()));
+        return magic == "P4" && width == HEIGHT && height == WIDTH && in ? bits : std::vector<uint8_t>();
+    }();
+    return rows;
+}
+
+int Pixel(const uint8_t* row, int64_t x)
+{
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+// Whether the turned image holds pamflip's rows inside its bounds.
+bool TurnsLikePamflip(int32_t turned)
+{
+    const std::vector<uint8_t>& expected = PamflipRows();
+    PictureMetric metric = {};
+    if (expected.empty() || LIBGetImageMetric(turned, &metric) != 1 ||
+        metric.boundsRight - metric.boundsLeft != HEIGHT || metric.boundsBottom - metric.boundsTop != WIDTH)
+        return false;
+    const size_t expectedRowBytes = (HEIGHT + 7) / 8;
+    bool same = true;
+    for (int32_t y = 0; y < WIDTH && same; ++y) {
+        const int32_t row = metric.boundsTop + y;
+        const intptr_t strip = LIBLockImageStrip(turned, row / metric.stripRows, 0);
+        if (strip <= 0)
+            return false;
+        const auto* ours = reinterpret_cast<const uint8_t*>(strip) + size_t(row % metric.stripRows) * metric.rowBytes;
+        const uint8_t* theirs = expected.data() + size_t(y) * expectedRowBytes;
+        for (int32_t x = 0; x < HEIGHT && same; ++x)
+            same = Pixel(ours, metric.boundsLeft + x) == Pixel(theirs, x);
+        LIBUnlockImageStrip(turned, row / metric.stripRows, 0);
+        LIBUnloadImageStrip(turned, row / metric.stripRows, 0);
+    }
+    return same;
+}
+
 void BM_QuarterTurn_Lumetra(benchmark::State& state)
 {
     int32_t handle = OpenPage(int32_t(state.range(0)));
     if (handle <= 0) {
         state.SkipWithError("cannot make the page");
+        return;
+    }
+    const int32_t checked = LIBRotateImage(handle, REORIENT_ROTATE, nullptr, nullptr, 0);
+    const bool same = checked > 0 && TurnsLikePamflip(checked);
+    LIBCloseImage(checked);
+    if (!same) {
+        state.SkipWithError("the turned rows differ from pamflip's");
+        LIBCloseImage(handle);
         return;
     }
     for (auto _ : state) {
@@ -127,20 +203,9 @@ double ChildProcessorSeconds()
 
 void BM_QuarterTurn_Pamflip(benchmark::State& state)
 {
-    const std::string& input = PagePbm();
-    char program[] = "pamflip";
-    char turn[] = "-r90";
-    char* argv[] = {program, turn, const_cast<char*>(input.c_str()), nullptr};
     const double childStart = ChildProcessorSeconds();
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        int started = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (started != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!RunPamflip("-r270", "/dev/null")) {
             state.SkipWithError("pamflip failed");
             break;
         }

@@ -47,7 +47,7 @@ enum
     LIB_ERR_UNSUPPORTED = -257,     /* the file type is known but cannot be read as a picture */
     LIB_ERR_UNKNOWN_TYPE = -258,
     LIB_ERR_PAGE = -259,            /* no such page, or its structure is broken */
-    LIB_ERR_SPILL_OPEN = -260,      /* the spill file cannot be opened */
+    LIB_ERR_SPILL_OPEN = -260,      /* the spill file cannot be made, or a strip not read back */
     LIB_ERR_OPEN = -261,            /* a file given by path cannot be opened */
     LIB_ERR_SPILL_WRITE = -262,     /* a block write comes out short */
     LIB_ERR_SAVE_HEADER = -263,
@@ -55,6 +55,16 @@ enum
     LIB_ERR_PRINT = -516,
     LIB_ERR_PRINT_CANCELLED = -517
 };
+
+/* Strips that leave the cache go to a spill file in the temporary folder (TMPDIR, else /tmp).
+   When it keeps an export from a cache block or a strip, the export returns the spill file's
+   code: LIB_ERR_SPILL_WRITE when a changed strip cannot be written to it (the folder is full,
+   or a file-size limit is reached; the strip stays changed in the cache), LIB_ERR_SPILL_OPEN
+   when it cannot be made or a strip cannot be read back from it. The exports that can return
+   them: LIBOpenImage, LIBCacheAllocate, LIBLoadImageStrip, LIBFlushContaminatedImage,
+   LIBConstructBitmap, LIBReOrientImage and the three transforms, LIBSaveImage,
+   LIBPrintDocument, LIBOpenText and LIBGetTextLine. LIBLockImageStrip returns 0 then, as when
+   every block is in use; LIBLoadImageStrip of the same strip tells which. */
 
 /* ---- Picture metric ---- */
 
@@ -159,24 +169,27 @@ LUMETRA_API int32_t LIBGetCacheSize(int32_t* conventional, int32_t* ems, int32_t
 /* Sets the pool up now and keeps it for the first image; returns its block count, 0 on failure. */
 LUMETRA_API int32_t LIBEnforceCacheAlloc(void);
 
-/* Cache ids: whole blocks lent as scratch memory. */
+/* Cache ids: whole blocks lent as scratch memory. LIBCacheAllocate returns an id (0 or more),
+   LIB_ERR_CACHE when every block is in use, or the spill file's code. */
 LUMETRA_API int32_t LIBCacheAllocate(void);
 LUMETRA_API int32_t LIBCacheDeAllocate(int32_t cacheId);
 /* The address of the block's STRIP_BLOCK_SIZE bytes, or -1 for an id that is not lent. */
 LUMETRA_API intptr_t LIBLockCacheID(int32_t cacheId);
 LUMETRA_API int32_t LIBUnlockCacheID(int32_t cacheId);
 
-/* The address of a strip's STRIP_BLOCK_SIZE bytes, 0 when no block is free (every block is in
-   use, or a changed strip could not be written to the spill file), -1 on a bad argument. */
+/* The address of a strip's STRIP_BLOCK_SIZE bytes, 0 when no block can take it (every block is
+   in use, or the spill file failed), -1 on a bad argument. */
 LUMETRA_API intptr_t LIBLockImageStrip(int32_t handle, int32_t strip, int32_t plane);
 LUMETRA_API int32_t LIBUnlockImageStrip(int32_t handle, int32_t strip, int32_t plane);
+/* Locks and unlocks a strip, which stays in the cache until it is unloaded; returns as
+   LIBUnlockImageStrip, -1 on a bad argument or when every block is in use, or the spill file's
+   code. */
 LUMETRA_API int32_t LIBLoadImageStrip(int32_t handle, int32_t strip, int32_t plane);
 LUMETRA_API int32_t LIBUnloadImageStrip(int32_t handle, int32_t strip, int32_t plane);
 /* Marks a cached strip changed, so that it is written to the spill file before it is dropped. */
 LUMETRA_API int32_t LIBContaminateImageStrip(int32_t handle, int32_t strip, int32_t plane);
 /* Writes the changed strips of one image (or of all, for handle 0) to the spill file; returns 1,
-   or LIB_ERR_SPILL_OPEN / LIB_ERR_SPILL_WRITE when one cannot be written (the temporary folder
-   is full or a file-size limit is reached), which then stays changed in the cache. */
+   or the spill file's code when one cannot be written, which then stays changed in the cache. */
 LUMETRA_API int32_t LIBFlushContaminatedImage(int32_t handle);
 
 /* ---- Display ---- */
@@ -242,10 +255,11 @@ LUMETRA_API void ConstructReductionTable(uint8_t* table, int32_t n, uint32_t rul
 /* Writes the scaled rows of `source` (image pixels) that fall on the destination rows
    clip->top up to clip->bottom into `bits`, the first produced row at `bits`, in every plane
    of `bitmap`. Destination bits that no pixel reaches are left as they were. `table` is read
-   for SCALE_MERGE only. Returns the rows written per plane, LIB_ERR_CACHE when a strip
-   cannot be locked, or LIB_ERR_ARGUMENT for a closed image, a scale not made by LIBMapSolve
-   or more planes than the image has. The source is clipped to the image, the band to
-   bmHeight rows and each produced row to bmWidthBytes. */
+   for SCALE_MERGE only. Returns the rows written per plane, LIB_ERR_CACHE when every block is
+   in use, the spill file's code when it keeps a strip from the cache, or LIB_ERR_ARGUMENT for
+   a closed image, a scale not made by LIBMapSolve or more planes than the image has. The
+   source is clipped to the image, the band to bmHeight rows and each produced row to
+   bmWidthBytes. */
 LUMETRA_API int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const ScaleSolution* vScale,
                                        uint8_t* bits, const LumetraBitmap* bitmap, const LumetraRect* clip,
                                        const LumetraRect* source, const uint8_t* table);
@@ -292,9 +306,8 @@ LUMETRA_API int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc
                                       intptr_t user);
 /* A new image turned a quarter (flags must include REORIENT_ROTATE); returns its handle, 0
    when stopped, LIB_ERR_NO_BLOCK when the reserved cache block cannot be had,
-   LIB_ERR_CACHE when the cache has no room for a strip, or LIB_ERR_SPILL_WRITE /
-   LIB_ERR_SPILL_OPEN when a strip cannot leave memory for the spill file. The mirrors return
-   the same codes. */
+   LIB_ERR_CACHE when the cache has no room for a strip, or the spill file's code when it keeps
+   a strip from the cache. The mirrors return the same codes. */
 LUMETRA_API int32_t LIBRotateImage(int32_t image, int32_t flags, ContinueProc proceed, ProgressProc progress,
                                    intptr_t user);
 
@@ -338,8 +351,10 @@ LUMETRA_API int32_t LIBGetPrinterCaps(intptr_t printerContext, int32_t index);
    wider than the sheet is narrowed to it. `*pageCounter` grows by one per page or text and is
    passed to `progress` while a page prints (its complement when a page has finished). Into a
    PDF file every job of the call goes in order into one file, written only when the call
-   succeeds. Returns 0, LIB_ERR_NO_PRINTER, LIB_ERR_PRINT, LIB_ERR_PRINT_CANCELLED or the code
-   of a page that cannot be opened (a page missing after the first ends printing with 0). A text
+   succeeds. Returns 0, LIB_ERR_NO_PRINTER, LIB_ERR_PRINT (also when no cache block can take a
+   strip of the picture), LIB_ERR_PRINT_CANCELLED, the spill file's code when it keeps a strip
+   from the cache, or the code of a page or text that cannot be opened (a page missing after the
+   first ends printing with 0). A text
    job is named by the first 119 bytes of the path. The last two arguments are not used. */
 LUMETRA_API int32_t LIBPrintDocument(uintptr_t document, const char* deviceMode, const char* deviceNames,
                                      AbortProc abortProc, ProgressProc progress, intptr_t user,
@@ -357,7 +372,7 @@ LUMETRA_API int32_t LIBOpenText(FileRef file, int32_t page, uint32_t start, uint
 /* Reads line `line` (0 for the first) of a text image back from the same file: at most
    `greatest` bytes and a NUL, so `buffer` holds greatest + 1 bytes. Returns the bytes read,
    0 when the line cannot be read, or a negative code (LIB_ERR_OPEN for a path that cannot be
-   opened). */
+   opened, the spill file's code when it keeps the line's strip from the cache). */
 LUMETRA_API int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, int32_t greatest);
 
 
@@ -430,10 +445,11 @@ LUMETRA_API int32_t LIBDeleteFont(int32_t font);
    (PlanarConfiguration 2). `owner` must not be 0.
    The target's planes and bounds are settled in place. Returns 0, LIB_ERR_ARGUMENT,
    LIB_ERR_CACHE, LIB_ERR_UNSUPPORTED (another fileType), LIB_ERR_SAVE_HEADER (the file cannot
-   be created), LIB_ERR_SPILL_WRITE (a short write, also of the spill file that a strip must
-   leave memory for) or LIB_ERR_SPILL_OPEN. A new page is written into a temporary file beside
-   the path and renamed over it on success: a failed save leaves whatever was at the path (a
-   file saved over, or an appended file) as it was, and no new file behind. */
+   be created), LIB_ERR_SPILL_WRITE (a short write, of the file or of the spill file) or
+   LIB_ERR_SPILL_OPEN. A new page is written into a temporary file beside the path and renamed
+   over it on success, once its data is on the disk: a failed save leaves whatever was at the
+   path (a file saved over, or an appended file) as it was, and no new file behind, and a
+   power cut leaves the old file or the whole new one. */
 LUMETRA_API int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetric* target,
                                  ProgressProc progress, intptr_t user, int32_t append);
 

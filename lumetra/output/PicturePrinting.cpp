@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PicturePrinting.h"
+#include "access/ImageStrips.h"
+#include "access/SpillFile.h"
 #include "lumetra.h"
 
 namespace {
@@ -97,44 +99,39 @@ void PaintRows(cairo_t* sheet, cairo_surface_t* mask, int32_t left, int32_t y)
     cairo_pattern_destroy(pattern);
 }
 
-enum class DrawResult
-{
-    Done,
-    StripFailed,
-    Cancelled
-};
-
 // The picture rows top..bottom and columns left..right of one sheet, strip by strip.
 struct SheetPiece
 {
     int32_t left, right, top, bottom;
 };
 
-DrawResult DrawPiece(int32_t image, const PictureMetric& metric, bool setBitIsBlack, cairo_t* sheet,
-                     const SheetPiece& piece, PrintSession& session)
+// Returns 0, LIB_ERR_PRINT_CANCELLED, LIB_ERR_PRINT when a strip or its mask cannot be had, or
+// the spill store's code when the spill file kept the strip from the cache.
+int32_t DrawPiece(int32_t image, const PictureMetric& metric, bool setBitIsBlack, cairo_t* sheet,
+                  const SheetPiece& piece, PrintSession& session)
 {
     for (int32_t y = piece.top; y < piece.bottom;) {
         int32_t strip = y / metric.stripRows;
-        intptr_t address = LIBLockImageStrip(image, strip, 0);
-        if (address == 0 || address == LIB_ERR_ARGUMENT)
-            return DrawResult::StripFailed;
+        uint8_t* block;
+        if (int32_t locked = LockImageStrip(image, strip, 0, block); locked < 0)
+            return IsSpillFailure(locked) ? locked : LIB_ERR_PRINT;
         int32_t first = y % metric.stripRows;
         int32_t count = std::min(metric.stripRows - first, piece.bottom - y);
-        const uint8_t* rows = reinterpret_cast<const uint8_t*>(address) + size_t(first) * size_t(metric.rowBytes);
+        const uint8_t* rows = block + size_t(first) * size_t(metric.rowBytes);
         cairo_surface_t* mask = MakeRowMask(rows, count, metric, piece.left, piece.right, setBitIsBlack);
         LIBUnloadImageStrip(image, strip, 0);
         if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(mask);
-            return DrawResult::StripFailed;
+            return LIB_ERR_PRINT;
         }
         PaintRows(sheet, mask, piece.left, y);
         cairo_surface_destroy(mask);
         session.Progress(session.PageCounter(), int32_t((int64_t(y) + count) * 100 / metric.height));
         if (!session.Continue())
-            return DrawResult::Cancelled;
+            return LIB_ERR_PRINT_CANCELLED;
         y += count;
     }
-    return DrawResult::Done;
+    return 0;
 }
 
 int32_t EndFailedJob(PrintSpool& spool, int32_t code)
@@ -174,12 +171,10 @@ int32_t PrintImagePage(int32_t image, PrintSession& session)
             cairo_save(sheet);
             cairo_scale(sheet, double(device.xDpi) / mapping.xDpi, double(device.yDpi) / mapping.yDpi);
             cairo_translate(sheet, -mapping.originX, -offset);
-            DrawResult drawn = DrawPiece(image, metric, setBitIsBlack, sheet, piece, session);
+            const int32_t drawn = DrawPiece(image, metric, setBitIsBlack, sheet, piece, session);
             cairo_restore(sheet);
-            if (drawn == DrawResult::Cancelled)
-                return EndFailedJob(*spool, LIB_ERR_PRINT_CANCELLED);
-            if (drawn == DrawResult::StripFailed)
-                return EndFailedJob(*spool, LIB_ERR_PRINT);
+            if (drawn < 0)
+                return EndFailedJob(*spool, drawn);
             lastBottom = piece.bottom;
         }
         if (!spool->EndSheet())

@@ -66,6 +66,19 @@ int CreateBeside(const std::string& target, std::string& name)
     return -1;
 }
 
+// Makes a rename in the folder of `path` durable. Nothing is left to undo should it fail: the
+// new file is whole under either name.
+void SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 SaveFile::~SaveFile()
@@ -89,6 +102,7 @@ bool SaveFile::Create(const char* name)
     struct stat existing = {};
     if (::stat(finalPath.c_str(), &existing) == 0) {
         ::fchmod(descriptor, existing.st_mode & 07777); // a file saved over keeps its permissions
+        replacing = true;
     }
     created = true;
     return true;
@@ -184,6 +198,9 @@ void SaveFile::Undo()
 bool SaveFile::Replace()
 {
     if (::rename(path.c_str(), finalPath.c_str()) == 0) {
+        if (replacing) {
+            SyncFolderOf(finalPath);
+        }
         return true;
     }
     ::unlink(path.c_str());
@@ -198,9 +215,15 @@ int32_t SaveFile::Finish(int32_t result)
     if (result < 0) {
         Undo();
     }
+    // A file that replaces another reaches the disk before its name moves over the old file's,
+    // so that a power cut leaves the old file or the whole new one under the name, never an
+    // empty one. Its size is all the metadata that matters, so the data sync suffices. A file
+    // with a name of its own replaces nothing and is left to the system's write-back, as
+    // other programs' files are.
+    const bool synced = result < 0 || !replacing || ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
     descriptor = -1;
-    if (!closed && result >= 0) {
+    if (!(closed && synced) && result >= 0) {
         if (created) {
             ::unlink(path.c_str());
         }

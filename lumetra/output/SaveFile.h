@@ -1,6 +1,6 @@
 // The target file of a save: made new or opened to append to, written at its end, and on
 // failure put back as it was (a new file is written beside the path and renamed over it only
-// on success; an appended file is cut back to its old length with its patched fields
+// on success, once its data is on the disk; an appended file is cut back to its old length with its patched fields
 // restored), so that a failed save never damages a fax.
 #pragma once
 
@@ -54,7 +54,9 @@ public:
 
     bool Failed() const { return failed; }
 
-    // Closes the file; with a negative result first undoes the save. Returns `result`.
+    // Closes the file; with a negative result first undoes the save, else puts a new file in
+    // place once its data is on the disk. Returns `result`, or the code of a file that could not
+    // be finished.
     int32_t Finish(int32_t result);
 
 private:
@@ -72,6 +74,7 @@ private:
     std::string path;      // the file written: the temporary file of a new one
     std::string finalPath; // where a new file goes on success
     bool created = false;
+    bool replacing = false; // a new file that takes the place of an existing one
     int64_t originalLength = 0;
     int64_t end = 0;
     bool failed = false;

@@ -103,7 +103,7 @@ int32_t LIBSaveImage(int32_t owner, int32_t image, const char* path, PictureMetr
     }
     const int32_t cacheId = LIBCacheAllocate();
     if (cacheId < 0) {
-        return CacheShortage();
+        return cacheId;
     }
     SaveJob job = {image, record->metric, *target, progress, user, append != 0, {}, {}};
     SettleTarget(job.source, *target);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "access/ImageStrips.h"
 #include "access/ReverseBits.h"
-#include "access/StripCache.h"
 #include "render/BitRoutines.h"
 
 namespace {
@@ -38,11 +38,12 @@ int32_t StripRows::CopyRow(int32_t y, uint8_t* row)
     const int32_t wanted = y / source.stripRows;
     if (wanted != strip) {
         Release();
-        const intptr_t address = LIBLockImageStrip(job.image, wanted, plane);
-        if (address <= 0) {
-            return address == 0 ? CacheShortage() : LIB_ERR_ARGUMENT;
+        uint8_t* locked;
+        const int32_t failure = LockImageStrip(job.image, wanted, plane, locked);
+        if (failure < 0) {
+            return failure;
         }
-        block = reinterpret_cast<const uint8_t*>(address);
+        block = locked;
         strip = wanted;
     }
     const int32_t left = job.target.boundsLeft;

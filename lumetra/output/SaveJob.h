@@ -74,8 +74,8 @@ public:
     StripRows(const StripRows&) = delete;
     StripRows& operator=(const StripRows&) = delete;
 
-    // Copies image row y into `row`; returns 0, or LIB_ERR_CACHE / LIB_ERR_ARGUMENT when its
-    // strip cannot be locked.
+    // Copies image row y into `row`; returns 0, or why its strip cannot be locked
+    // (LockImageStrip's code).
     int32_t CopyRow(int32_t y, uint8_t* row);
     void Release();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "access/FileRef.h"
+#include "access/ImageStrips.h"
+#include "access/SpillFile.h"
 #include "lumetra.h"
 
 namespace {
@@ -98,10 +100,10 @@ int32_t SplitLines(int32_t handle, TextScanner& text, const PictureMetric& metri
         LineRecord record;
         if (!ScanLine(text, metric.rowBytes, record, textEnded))
             break;
-        intptr_t address = LIBLockImageStrip(handle, strip, 0);
-        if (address == 0 || address == LIB_ERR_ARGUMENT)
-            return LIB_ERR_CACHE;
-        auto* records = reinterpret_cast<LineRecord*>(address);
+        uint8_t* block;
+        if (int32_t locked = LockImageStrip(handle, strip, 0, block); locked < 0)
+            return IsSpillFailure(locked) ? locked : LIB_ERR_CACHE;
+        auto* records = reinterpret_cast<LineRecord*>(block);
         int32_t index = 0;
         records[index++] = record;
         ++lines;
@@ -182,10 +184,10 @@ int32_t LIBGetTextLine(int32_t image, FileRef file, int32_t line, char* buffer, 
     if (line < 0 || line >= metric.height || !TextMetricValid(metric))
         return LIB_ERR_ARGUMENT;
     int32_t strip = line / metric.stripRows;
-    intptr_t address = LIBLockImageStrip(image, strip, 0);
-    if (address == 0 || address == LIB_ERR_ARGUMENT)
-        return 0;
-    LineRecord record = reinterpret_cast<const LineRecord*>(address)[line % metric.stripRows];
+    uint8_t* block;
+    if (int32_t locked = LockImageStrip(image, strip, 0, block); locked < 0)
+        return IsSpillFailure(locked) ? locked : 0;
+    LineRecord record = reinterpret_cast<const LineRecord*>(block)[line % metric.stripRows];
     FileReader reader(file);
     if (!reader.IsOpen()) {
         LIBUnloadImageStrip(image, strip, 0);

@@ -8,6 +8,7 @@
 #include "TextPrinting.h"
 #include "TextDocument.h"
 #include "access/FileRef.h"
+#include "access/SpillFile.h"
 #include "lumetra.h"
 
 namespace {
@@ -88,7 +89,13 @@ int32_t PrintTextFile(int32_t textImage, FileRef file, PrintSession& session)
         for (int32_t y = 0, onSheet = 0; onSheet < linesPerSheet && line < lines; ++onSheet, ++line, y += lineHeight) {
             char read[TEXT_LINE_GREATEST + 1];
             char expanded[TEXT_EXPANDED_SIZE];
-            if (LIBGetTextLine(textImage, file, line, read, TEXT_LINE_GREATEST) < 0)
+            // A line that cannot be read prints empty, unless the spill file lost it.
+            const int32_t got = LIBGetTextLine(textImage, file, line, read, TEXT_LINE_GREATEST);
+            if (IsSpillFailure(got)) {
+                spool->AbortJob();
+                return got;
+            }
+            if (got < 0)
                 read[0] = 0;
             ExpandTabs(read, expanded, sizeof expanded);
             DrawLine(sheet, device, y, font.ascent, Latin1ToUtf8(expanded));

@@ -7,6 +7,7 @@
 
 #include "RowConverters.h"
 #include "StripLayout.h"
+#include "access/ImageStrips.h"
 #include "lumetra.h"
 
 namespace {
@@ -149,12 +150,10 @@ int32_t LIBConstructBitmap(int32_t image, const ScaleSolution* hScale, const Sca
             uint8_t* row = band.bits + band.planeStride * p;
             last = lastAtStripStart;
             stripRowsWritten = 0;
-            intptr_t address = LIBLockImageStrip(image, s, p);
-            if (address == 0)
-                return LIB_ERR_CACHE;
-            if (address < 0)
-                return LIB_ERR_ARGUMENT;
-            const auto* strip = reinterpret_cast<const uint8_t*>(address);
+            uint8_t* strip;
+            const int32_t locked = LockImageStrip(image, s, p, strip);
+            if (locked < 0)
+                return locked;
             const int32_t first = std::max(s * R, area.top);
             const int32_t end = std::min(s * R + R, area.bottom);
             for (int32_t y = first; y < end; ++y) {

@@ -9,6 +9,7 @@
 #include "StripLayout.h"
 #include "StripRotation.h"
 #include "access/ImageLifetime.h"
+#include "access/ImageStrips.h"
 #include "access/ImageTable.h"
 #include "access/ReverseBits.h"
 #include "access/StripCache.h"
@@ -30,12 +31,6 @@ struct Callbacks
             progress(user, 0, int32_t(percent));
     }
 };
-
-uint8_t* LockStrip(int32_t handle, int32_t strip, int32_t plane)
-{
-    intptr_t address = LIBLockImageStrip(handle, strip, plane);
-    return address > 0 ? reinterpret_cast<uint8_t*>(address) : nullptr;
-}
 
 // Mirrors rows left to right across their whole bytes.
 void MirrorRows(uint8_t* rows, int32_t rowBytes, int32_t count)
@@ -190,7 +185,8 @@ private:
     bool Clockwise() const { return !(flags & REORIENT_VER_MIRROR); }
 
     // Turns strips from `first` on, as many as half the free blocks allow (each needs a
-    // scratch block, and one more must stay free for locking). Returns how many.
+    // scratch block, and one more must stay free for locking). Returns how many, or why a
+    // block or a strip could not be had.
     int32_t TurnGroup(int32_t first)
     {
         if (FreeCacheBlocks() < 2)
@@ -198,11 +194,11 @@ private:
         for (int32_t s = first; s < from.stripCount && s < first + FreeCacheBlocks(); ++s) {
             int32_t id = LIBCacheAllocate();
             if (id < 0)
-                return CacheShortage();
+                return id;
             scratch.push_back(id);
-            uint8_t* strip = LockStrip(source, s, plane);
-            if (!strip)
-                return CacheShortage();
+            uint8_t* strip;
+            if (int32_t locked = LockImageStrip(source, s, plane, strip); locked < 0)
+                return locked;
             auto* turned = reinterpret_cast<uint8_t*>(LIBLockCacheID(id));
             const bool reverseBits = !(flags & REORIENT_HOR_MIRROR);
             if (Clockwise())
@@ -215,13 +211,13 @@ private:
         return int32_t(scratch.size());
     }
 
-    // Copies the group's columns into every new strip. Returns 0 or LIB_ERR_CACHE.
+    // Copies the group's columns into every new strip. Returns 0, or why a new strip could not be locked.
     int32_t WriteGroup(int32_t first)
     {
         for (int32_t t = 0; t < to.stripCount; ++t) {
-            uint8_t* strip = LockStrip(target, t, plane);
-            if (!strip)
-                return CacheShortage();
+            uint8_t* strip;
+            if (int32_t locked = LockImageStrip(target, t, plane, strip); locked < 0)
+                return locked;
             int32_t rows = to.stripRows;
             if (t == to.stripCount - 1 && to.height % to.stripRows != 0)
                 rows = to.height % to.stripRows;
@@ -269,9 +265,9 @@ int32_t LIBHorMirrorImage(int32_t image, ContinueProc, ProgressProc, intptr_t)
     const PictureMetric metric = record->metric;
     for (int32_t s = 0; s < metric.stripCount; ++s)
         for (int32_t p = 0; p < metric.planes; ++p) {
-            uint8_t* strip = LockStrip(image, s, p);
-            if (!strip)
-                return CacheShortage();
+            uint8_t* strip;
+            if (int32_t locked = LockImageStrip(image, s, p, strip); locked < 0)
+                return locked;
             MirrorRows(strip, metric.rowBytes, metric.stripRows);
             LIBContaminateImageStrip(image, s, p);
             LIBUnloadImageStrip(image, s, p);
@@ -298,14 +294,16 @@ int32_t LIBVerMirrorImage(int32_t image, int32_t flags, ContinueProc proceed, Pr
     for (int32_t s = 0; s < from.stripCount && !stopped && failure == 0; ++s) {
         for (int32_t p = 0; p < from.planes && failure == 0; ++p) {
             const int32_t t = from.stripCount - 1 - s;
-            uint8_t* strip = LockStrip(image, s, p);
-            uint8_t* mirrored = strip ? LockStrip(target, t, p) : nullptr;
-            if (!mirrored) {
-                if (strip)
+            uint8_t* strip;
+            uint8_t* mirrored;
+            failure = LockImageStrip(image, s, p, strip);
+            if (failure == 0) {
+                failure = LockImageStrip(target, t, p, mirrored);
+                if (failure < 0)
                     LIBUnloadImageStrip(image, s, p);
-                failure = CacheShortage();
-                break;
             }
+            if (failure < 0)
+                break;
             CopyRowsReversed(mirrored, strip, size_t(from.rowBytes), size_t(from.stripRows));
             if (flags & REORIENT_HOR_MIRROR)
                 MirrorRows(mirrored, from.rowBytes, from.stripRows);

@@ -1,16 +1,18 @@
 // What the exports do when the spill file cannot take a strip (a full temporary folder, a
-// file-size limit) and when the caller's procedures close images while an export runs: an
-// error or the whole job, never lost strips nor freed memory in use.
+// file-size limit) or give one back, and when the caller's procedures close images while an
+// export runs: the whole job or an error that says why, never lost strips nor freed memory in use.
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
+#include <tuple>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ImageTable.h"
+#include "PrintChecks.h"
 #include "RenderTestSupport.h"
-#include "StripCache.h"
 #include "SpillFile.h"
 #include "TestSupport.h"
 #include "lumetra.h"
@@ -44,42 +46,59 @@ private:
     rlimit original = {};
 };
 
-class ExportSafety : public testing::Test
+// A limit that a saved page and a printed sheet stay under, while every block of the spill file
+// (those past the blocks the spill store keeps in memory) lies beyond it.
+constexpr rlim_t BELOW_THE_SPILL_FILE = rlim_t(1) << 20;
+static_assert(BELOW_THE_SPILL_FILE < rlim_t(SPILL_MEMORY_MINIMUM_BLOCKS) * STRIP_BLOCK_SIZE);
+
+PictureMetric TiffTarget(int32_t handle, int32_t compression)
+{
+    PictureMetric target = {};
+    LIBGetImageMetric(handle, &target);
+    target.fileType = FT_TIFF;
+    target.compression = compression;
+    target.boundsLeft = target.boundsTop = target.boundsRight = target.boundsBottom = 0;
+    return target;
+}
+
+int32_t Save(int32_t handle, const std::string& path, ProgressProc progress = nullptr, intptr_t user = 0)
+{
+    PictureMetric target = TiffTarget(handle, CMP_T4_2D);
+    return LIBSaveImage(1, handle, path.c_str(), &target, progress, user, 0);
+}
+
+// The saved file, opened again by the library.
+BitImage Reopened(const std::string& path)
+{
+    int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
+    if (handle <= 0)
+        return {};
+    BitImage rows = ReadImageRows(handle);
+    LIBCloseImage(handle);
+    return rows;
+}
+
+PictureMetric TextMetric()
+{
+    PictureMetric metric = {};
+    metric.rowBytes = 80;
+    metric.stripRows = 64;
+    metric.stripCount = 1;
+    metric.planes = 1;
+    metric.bitsPerPixel = 1;
+    return metric;
+}
+
+const BitImage& TestPage()
+{
+    static const BitImage page = MakeTestPage(1728, 1100, 7);
+    return page;
+}
+
+class ExportSafety : public CacheTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseEveryImage();
-        LIBSetCacheSize(64, 0, 0); // four blocks: a page of 18 strips must use the spill file
-    }
-    void TearDown() override { CloseEveryImage(); }
-
-    static PictureMetric TiffTarget(int32_t handle, int32_t compression)
-    {
-        PictureMetric target = {};
-        LIBGetImageMetric(handle, &target);
-        target.fileType = FT_TIFF;
-        target.compression = compression;
-        target.boundsLeft = target.boundsTop = target.boundsRight = target.boundsBottom = 0;
-        return target;
-    }
-
-    static int32_t Save(int32_t handle, const std::string& path, ProgressProc progress = nullptr, intptr_t user = 0)
-    {
-        PictureMetric target = TiffTarget(handle, CMP_T4_2D);
-        return LIBSaveImage(1, handle, path.c_str(), &target, progress, user, 0);
-    }
-
-    // The saved file, opened again by the library.
-    static BitImage Reopened(const std::string& path)
-    {
-        int32_t handle = LIBOpenImage(PathRef(path), 0, 0, nullptr, 0);
-        if (handle <= 0)
-            return {};
-        BitImage rows = ReadImageRows(handle);
-        LIBCloseImage(handle);
-        return rows;
-    }
+    ExportSafety() : CacheTest(64) {} // four blocks: a page of 18 strips must use the spill store
 
     // An image holding as many written strips as the spill store keeps in memory, so that
     // every strip written back later must go to the spill file.
@@ -97,7 +116,7 @@ protected:
         return filler;
     }
 
-    const BitImage page = MakeTestPage(1728, 1100, 7);
+    const BitImage& page = TestPage();
 };
 
 TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
@@ -120,7 +139,6 @@ TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
             LIBUnlockImageStrip(image, strip, 0);
             LIBUnloadImageStrip(image, strip, 0);
         }
-        EXPECT_EQ(CacheShortage(), LIB_ERR_SPILL_WRITE);
         EXPECT_EQ(LIBFlushContaminatedImage(image), LIB_ERR_SPILL_WRITE);
     }
     ASSERT_GT(failedStrip, 0) << "the spill file never had to take a strip";
@@ -136,6 +154,8 @@ TEST_F(ExportSafety, StripThatCannotLeaveMemoryStaysChangedAndLockingFails)
     }
 }
 
+// The limit lets the saved file through but not the changed strips that the save must first
+// write to the spill file.
 TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
 {
     FillSpillMemory();
@@ -144,35 +164,177 @@ TEST_F(ExportSafety, SaveThatNeedsAFullSpillFileFailsAndLeavesNoFile)
     const std::string path = TempPath("spill-full.tif");
     int32_t result;
     {
-        const FileSizeLimit full(0);
+        const FileSizeLimit full(BELOW_THE_SPILL_FILE);
         result = Save(image, path);
     }
     EXPECT_EQ(result, LIB_ERR_SPILL_WRITE);
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_EQ(Save(image, path), 0);
-    EXPECT_EQ(Reopened(path).bits, ReadImageRows(image).bits);
+    EXPECT_LT(std::filesystem::file_size(path), BELOW_THE_SPILL_FILE);
+    EXPECT_EQ(Reopened(path).bits, page.bits);
 }
 
-TEST_F(ExportSafety, RotationThatNeedsAFullSpillFileFailsAndMakesNoImage)
+// How the spill file fails an export: it cannot grow, so a changed strip cannot leave memory
+// for it (a file-size limit stands in for a full folder); or it lost its blocks, so a strip
+// cannot be read back.
+enum class SpillFault
 {
-    FillSpillMemory();
-    const int32_t image = ImageOf(page);
-    ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
-    const int32_t reference = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    ASSERT_GT(reference, 0);
-    const BitImage turned = ReadImageRows(reference);
-    LIBCloseImage(reference);
-    int32_t result;
-    {
-        const FileSizeLimit full(0);
-        result = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    }
-    EXPECT_EQ(result, LIB_ERR_SPILL_WRITE);
-    EXPECT_EQ(OpenImageCount(), 2);
-    const int32_t again = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    ASSERT_GT(again, 0);
-    EXPECT_EQ(ReadImageRows(again).bits, turned.bits);
+    CannotGrow,
+    CannotReadBack
+};
+
+// What the exports work on: the spill store's memory is taken by a filler image, so the homes of
+// the strips of `image` (the test page) and of `text` (the lines of `textPath`) lie in the
+// spill file.
+struct SpillScene
+{
+    int32_t image = 0;
+    int32_t text = 0;
+    std::string textPath = TempPath("lines.txt");
+    std::string pagePath = TempPath("page.tif"); // the test page, to be opened
+    std::string saved = TempPath("spill-failed.tif");
+    std::string pdf = TempPath("spill-failed.pdf");
+};
+
+struct SpillCase
+{
+    const char* name;
+    bool readsStrips; // else it only writes strips, and only a spill file that cannot grow fails it
+    int32_t (*call)(const SpillScene&);
+};
+
+int32_t PrintInto(const std::string& pdf, uintptr_t document, int32_t options)
+{
+    int32_t counter = 0;
+    return LIBPrintDocument(document, nullptr, pdf.c_str(), nullptr, nullptr, 0, &counter, options, 0, 0);
 }
+
+const SpillCase SPILL_CASES[] = {
+    {"Display", true,
+     [](const SpillScene& s) {
+         ScaleSolution scale;
+         LIBMapSolve(LUMETRA_RATIO(1, 1), &scale);
+         const LumetraBitmap bitmap = {0, 1728, 1100, 216, 1, 1, nullptr};
+         std::vector<uint8_t> bits(216 * 1100);
+         const LumetraRect all = {0, 0, 1728, 1100};
+         return LIBConstructBitmap(s.image, &scale, &scale, bits.data(), &bitmap, &all, &all, nullptr);
+     }},
+    {"LoadStrip", true, [](const SpillScene& s) { return LIBLoadImageStrip(s.image, 0, 0); }},
+    {"PrintImage", true, [](const SpillScene& s) { return PrintInto(s.pdf, uintptr_t(s.image), PRINT_OPEN_IMAGE); }},
+    {"Save", true, [](const SpillScene& s) { return Save(s.image, s.saved); }},
+    {"Rotate", true, [](const SpillScene& s) { return LIBRotateImage(s.image, REORIENT_ROTATE, nullptr, nullptr, 0); }},
+    {"VerMirror", true,
+     [](const SpillScene& s) { return LIBVerMirrorImage(s.image, REORIENT_VER_MIRROR, nullptr, nullptr, 0); }},
+    {"HorMirror", true, [](const SpillScene& s) { return LIBHorMirrorImage(s.image, nullptr, nullptr, 0); }},
+    {"TextLine", true,
+     [](const SpillScene& s) {
+         char line[81];
+         return LIBGetTextLine(s.text, PathRef(s.textPath), 0, line, 80);
+     }},
+    {"Open", false, [](const SpillScene& s) { return LIBOpenImage(PathRef(s.pagePath), 0, 0, nullptr, 0); }},
+    {"PrintFile", false, [](const SpillScene& s) { return PrintInto(s.pdf, PathRef(s.pagePath), 0); }},
+    {"OpenText", false,
+     [](const SpillScene& s) {
+         PictureMetric metric = TextMetric();
+         return LIBOpenText(PathRef(s.textPath), 0, 0, 0xFFFFFFFF, &metric);
+     }},
+    {"CacheAllocate", false, [](const SpillScene&) { return LIBCacheAllocate(); }},
+    {"Flush", false, [](const SpillScene&) { return LIBFlushContaminatedImage(0); }},
+};
+
+void PrintTo(const SpillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void PrintTo(SpillFault fault, std::ostream* out)
+{
+    *out << (fault == SpillFault::CannotGrow ? "cannot grow" : "cannot read back");
+}
+
+std::vector<SpillCase> CasesReadingStrips()
+{
+    std::vector<SpillCase> reading;
+    for (const SpillCase& c : SPILL_CASES)
+        if (c.readsStrips)
+            reading.push_back(c);
+    return reading;
+}
+
+class SpillFailure : public ExportSafety, public testing::WithParamInterface<std::tuple<SpillFault, SpillCase>>
+{
+protected:
+    SpillScene MakeScene()
+    {
+        SpillScene scene;
+        const std::string text = "first line\r\nsecond line\r\n";
+        WriteFile(scene.textPath, std::vector<uint8_t>(text.begin(), text.end()));
+        const int32_t source = ImageOf(page);
+        EXPECT_EQ(Save(source, scene.pagePath), 0);
+        LIBCloseImage(source);
+        FillSpillMemory();
+        PictureMetric metric = TextMetric();
+        scene.text = LIBOpenText(PathRef(scene.textPath), 0, 0, 0xFFFFFFFF, &metric);
+        scene.image = ImageOf(page); // the text's strip leaves the cache for the spill file
+        return scene;
+    }
+
+    // Marks every strip in the cache changed, so that any block an export needs must first
+    // be written to the spill file.
+    static void ChangeEveryCachedStrip(const SpillScene& scene)
+    {
+        for (int32_t strip = 0; strip < BlankMetric(1728, 1100).stripCount; ++strip)
+            LIBContaminateImageStrip(scene.image, strip, 0);
+        LIBContaminateImageStrip(scene.text, 0, 0);
+    }
+
+    // Cuts the spill file to nothing, so that none of its blocks can be read back.
+    static void CutSpillFile()
+    {
+        const std::vector<std::string> files = SpillFiles();
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_EQ(::truncate(files.front().c_str(), 0), 0);
+    }
+};
+
+TEST_P(SpillFailure, ReachesTheCallerAsTheSpillFilesCode)
+{
+    const auto& [fault, c] = GetParam();
+    const SpillScene scene = MakeScene();
+    ASSERT_GT(scene.text, 0);
+    ASSERT_GT(scene.image, 0);
+    const int32_t images = OpenImageCount();
+    int32_t result;
+    if (fault == SpillFault::CannotGrow) {
+        ChangeEveryCachedStrip(scene);
+        const FileSizeLimit full(BELOW_THE_SPILL_FILE);
+        result = c.call(scene);
+    } else {
+        ASSERT_EQ(LIBFlushContaminatedImage(0), 1);
+        CutSpillFile();
+        result = c.call(scene);
+    }
+    EXPECT_EQ(result, fault == SpillFault::CannotGrow ? LIB_ERR_SPILL_WRITE : LIB_ERR_SPILL_OPEN);
+    EXPECT_EQ(OpenImageCount(), images) << "a failed export leaves no image behind";
+    EXPECT_FALSE(std::filesystem::exists(scene.saved));
+    EXPECT_FALSE(std::filesystem::exists(scene.pdf));
+    if (fault == SpillFault::CannotGrow) {
+        EXPECT_EQ(ReadImageRows(scene.image).bits, page.bits) << "a changed strip was lost";
+    }
+}
+
+std::string SpillCaseName(const testing::TestParamInfo<std::tuple<SpillFault, SpillCase>>& info)
+{
+    return std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CannotGrow, SpillFailure,
+                         testing::Combine(testing::Values(SpillFault::CannotGrow), testing::ValuesIn(SPILL_CASES)),
+                         SpillCaseName);
+INSTANTIATE_TEST_SUITE_P(CannotReadBack, SpillFailure,
+                         testing::Combine(testing::Values(SpillFault::CannotReadBack),
+                                          testing::ValuesIn(CasesReadingStrips())),
+                         SpillCaseName);
 
 // The procedures close the image that the export works on the first time they are called.
 struct Closer
@@ -184,8 +346,9 @@ struct Closer
 void CloseOnProgress(intptr_t user, int32_t, int32_t)
 {
     auto* closer = reinterpret_cast<Closer*>(user);
-    if (closer->calls++ == 0)
+    if (closer->calls++ == 0) {
         EXPECT_EQ(LIBCloseImage(closer->handle), 1);
+    }
 }
 
 int32_t CloseOnContinue(intptr_t user)
@@ -194,37 +357,159 @@ int32_t CloseOnContinue(intptr_t user)
     return 1;
 }
 
-TEST_F(ExportSafety, SaveWhoseProgressClosesTheOnlyImageFinishesTheSave)
+// An abort procedure is given no caller's value; it closes through this closer.
+Closer* abortCloser = nullptr;
+
+int32_t CloseOnAbort(intptr_t, int32_t)
 {
-    LIBSetCacheSize(1024, 0, 0);
-    const int32_t image = ImageOf(page);
-    const BitImage rows = ReadImageRows(image);
-    const std::string path = TempPath("closed-meanwhile.tif");
-    Closer closer{image};
-    EXPECT_EQ(Save(image, path, CloseOnProgress, reinterpret_cast<intptr_t>(&closer)), 0);
-    EXPECT_GT(closer.calls, 0);
-    PictureMetric metric;
-    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT) << "the close was carried out after the save";
-    EXPECT_EQ(OpenImageCount(), 0);
-    EXPECT_TRUE(SpillFiles().empty());
-    EXPECT_EQ(Reopened(path).bits, rows.bits);
+    return CloseOnContinue(reinterpret_cast<intptr_t>(abortCloser));
 }
 
-TEST_F(ExportSafety, RotationWhoseProceduresCloseItsSourceStillTurnsIt)
+// The caller's procedures given to an export; any may be none.
+struct Procedures
 {
-    const int32_t image = ImageOf(page);
-    const int32_t reference = LIBRotateImage(image, REORIENT_ROTATE, nullptr, nullptr, 0);
-    const BitImage turned = ReadImageRows(reference);
-    LIBCloseImage(reference);
-    Closer closer{image};
-    const int32_t result = LIBRotateImage(image, REORIENT_ROTATE, CloseOnContinue, CloseOnProgress,
-                                          reinterpret_cast<intptr_t>(&closer));
-    ASSERT_GT(result, 0);
-    EXPECT_EQ(ReadImageRows(result).bits, turned.bits);
-    PictureMetric metric;
-    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT);
-    EXPECT_EQ(OpenImageCount(), 1);
+    ContinueProc proceed = nullptr;
+    ProgressProc progress = nullptr;
+    AbortProc abort = nullptr;
+    intptr_t user = 0;
+};
+
+enum class Closing
+{
+    Continue,
+    Progress,
+    Abort
+};
+
+struct ClosingCase
+{
+    const char* name;
+    Closing closing;             // the procedure that closes the image
+    bool callsProcedures;        // else the export is given the procedures but never calls them
+    int32_t (*call)(int32_t image, const Procedures&);
+    std::vector<uint8_t> (*made)(int32_t result); // the rows or the sheet the call made
+};
+
+std::string ClosingSavePath()
+{
+    return TempPath("closing.tif");
 }
+
+std::string ClosingPdf()
+{
+    return TempPath("closing.pdf");
+}
+
+std::vector<uint8_t> ImageRows(int32_t result)
+{
+    return ReadImageRows(result).bits;
+}
+
+std::vector<uint8_t> SavedRows(int32_t)
+{
+    return Reopened(ClosingSavePath()).bits;
+}
+
+std::vector<uint8_t> PrintedSheet(int32_t)
+{
+    return RenderSheet(ClosingPdf(), 1, 30, 30).dark;
+}
+
+int32_t SaveCall(int32_t image, const Procedures& p)
+{
+    return Save(image, ClosingSavePath(), p.progress, p.user);
+}
+
+int32_t RotateCall(int32_t image, const Procedures& p)
+{
+    return LIBRotateImage(image, REORIENT_ROTATE, p.proceed, p.progress, p.user);
+}
+
+int32_t VerMirrorCall(int32_t image, const Procedures& p)
+{
+    return LIBVerMirrorImage(image, REORIENT_VER_MIRROR | REORIENT_HOR_MIRROR, p.proceed, p.progress, p.user);
+}
+
+int32_t HorMirrorCall(int32_t image, const Procedures& p)
+{
+    return LIBHorMirrorImage(image, p.proceed, p.progress, p.user);
+}
+
+int32_t PrintCall(int32_t image, const Procedures& p)
+{
+    int32_t counter = 0;
+    return LIBPrintDocument(uintptr_t(image), nullptr, ClosingPdf().c_str(), p.abort, p.progress, p.user, &counter,
+                            PRINT_OPEN_IMAGE, 0, 0);
+}
+
+const ClosingCase CLOSING_CASES[] = {
+    {"SaveProgress", Closing::Progress, true, SaveCall, SavedRows},
+    {"RotateContinue", Closing::Continue, true, RotateCall, ImageRows},
+    {"RotateProgress", Closing::Progress, true, RotateCall, ImageRows},
+    {"VerMirrorContinue", Closing::Continue, true, VerMirrorCall, ImageRows},
+    {"VerMirrorProgress", Closing::Progress, true, VerMirrorCall, ImageRows},
+    {"HorMirrorContinue", Closing::Continue, false, HorMirrorCall, ImageRows},
+    {"HorMirrorProgress", Closing::Progress, false, HorMirrorCall, ImageRows},
+    {"PrintAbort", Closing::Abort, true, PrintCall, PrintedSheet},
+    {"PrintProgress", Closing::Progress, true, PrintCall, PrintedSheet},
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClosingProcedure : public ExportSafety, public testing::WithParamInterface<ClosingCase>
+{
+};
+
+// The image is the only one open, so carrying the close out at once would free the cache
+// under the export (the address sanitizer build sees any use of freed memory).
+TEST_P(ClosingProcedure, LeavesTheExportItsImageUntilItReturns)
+{
+    const ClosingCase& c = GetParam();
+    if (c.made == PrintedSheet && !HavePrintTools())
+        GTEST_SKIP() << "poppler-utils or netpbm missing";
+    const int32_t undisturbed = c.call(ImageOf(page), {});
+    const std::vector<uint8_t> expected = c.made(undisturbed);
+    ASSERT_FALSE(expected.empty());
+    CloseEveryImage();
+
+    const int32_t image = ImageOf(page);
+    Closer closer{image};
+    abortCloser = &closer;
+    Procedures procedures;
+    procedures.user = reinterpret_cast<intptr_t>(&closer);
+    switch (c.closing) {
+    case Closing::Continue:
+        procedures.proceed = CloseOnContinue;
+        break;
+    case Closing::Progress:
+        procedures.progress = CloseOnProgress;
+        break;
+    case Closing::Abort:
+        procedures.abort = CloseOnAbort;
+        break;
+    }
+    const int32_t result = c.call(image, procedures);
+    EXPECT_EQ(result, undisturbed);
+    EXPECT_EQ(c.made(result), expected);
+    PictureMetric metric;
+    if (!c.callsProcedures) {
+        EXPECT_EQ(closer.calls, 0);
+        EXPECT_EQ(LIBGetImageMetric(image, &metric), 1);
+        return;
+    }
+    EXPECT_GT(closer.calls, 0);
+    EXPECT_EQ(LIBGetImageMetric(image, &metric), LIB_ERR_ARGUMENT) << "the close is carried out when the export returns";
+    EXPECT_EQ(OpenImageCount(), result > 0 ? 1 : 0);
+    if (OpenImageCount() == 0) {
+        EXPECT_TRUE(SpillFiles().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ClosingProcedure, testing::ValuesIn(CLOSING_CASES),
+                         [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExportSafety, OpenWhoseProgressClosesTheNewImageFails)
 {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -18,6 +19,53 @@
 #include "lumetra.h"
 
 using namespace lumetra_test;
+
+// The calls that make a saved file durable and put it in place are recorded in order while a
+// test points durabilityCalls at a list: "sync <path of the descriptor>" and "rename <from>
+// <to>". The library's objects are linked into this program, so the definitions below stand
+// in front of the C library's, to which they pass every call on.
+namespace {
+
+std::vector<std::string>* durabilityCalls = nullptr;
+
+void RecordSync(int descriptor)
+{
+    if (durabilityCalls) {
+        std::error_code error;
+        durabilityCalls->push_back(
+            "sync " + std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error).string());
+    }
+}
+
+template <typename Function>
+Function* NextDefinition(const char* name)
+{
+    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+}
+
+extern "C" int fsync(int descriptor)
+{
+    RecordSync(descriptor);
+    static auto* const next = NextDefinition<int(int)>("fsync");
+    return next(descriptor);
+}
+
+extern "C" int fdatasync(int descriptor)
+{
+    RecordSync(descriptor);
+    static auto* const next = NextDefinition<int(int)>("fdatasync");
+    return next(descriptor);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    if (durabilityCalls)
+        durabilityCalls->push_back(std::string("rename ") + from + " " + to);
+    static auto* const next = NextDefinition<int(const char*, const char*)>("rename");
+    return next(from, to);
+}
 
 namespace {
 
@@ -755,6 +803,37 @@ TEST_F(SaveImage, FailedSavesLeaveNoPartialFileAndAppendsUndoThemselves)
     ASSERT_EQ(Save(handle, tiff, FT_TIFF, CMP_NONE, 196, 1), 0);
     EXPECT_EQ(DirectoryChain(ReadFile(tiff)).size(), 3u);
     ExpectOpensTo(tiff, 2, page);
+}
+
+// A power cut must leave under the path the old file or the whole new one: a new file that
+// replaces another reaches the disk before it is renamed over the old one, and the rename is
+// made durable in the folder after. A file under a new name replaces nothing and is not synced.
+TEST_F(SaveImage, AFileSavedOverAnotherReachesTheDiskBeforeItsNameMoves)
+{
+    const std::string folder = TempPath("durable");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/page.tif";
+    const int32_t handle = ImageOf(MakeTestPage(1001, 80, 23));
+    std::vector<std::string> newFileCalls;
+    durabilityCalls = &newFileCalls;
+    ASSERT_EQ(Save(handle, path, FT_TIFF, CMP_T4_1D), 0);
+    durabilityCalls = nullptr;
+    ASSERT_EQ(newFileCalls.size(), 1u) << testing::PrintToString(newFileCalls); // replaces nothing: no sync
+    EXPECT_EQ(newFileCalls[0].rfind("rename " + path + ".saving-", 0), 0u) << newFileCalls[0];
+    for (const int32_t fileType : {FT_TIFF, FT_PCX}) {
+        std::vector<std::string> calls;
+        durabilityCalls = &calls;
+        const int32_t result = Save(handle, path, fileType, fileType == FT_TIFF ? CMP_T6 : CMP_PCX);
+        durabilityCalls = nullptr;
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
+        ASSERT_EQ(calls[1].rfind("rename " + path + ".saving-", 0), 0u) << calls[1];
+        const std::string temporary = calls[1].substr(7, calls[1].size() - 7 - path.size() - 1);
+        EXPECT_EQ(calls[0], "sync " + temporary);
+        EXPECT_EQ(calls[1], "rename " + temporary + " " + path);
+        EXPECT_EQ(calls[2], "sync " + folder);
+    }
+    EXPECT_EQ(LIBResolveFileType(PathRef(path)), FT_PCX);
 }
 
 // Saving over an existing file: the page goes into a file beside it that replaces it only when
