@@ -1,6 +1,8 @@
 // The spill store, its file and its block map.
 #include "SpillFile.h"
 
+#include "PositionedIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -75,34 +77,6 @@ uint8_t* MemoryBlock(uint32_t blockNumber, bool writing)
     return block;
 }
 
-bool WriteWhole(const uint8_t* data, off_t offset)
-{
-    size_t done = 0;
-    while (done < STRIP_BLOCK_SIZE) {
-        ssize_t written = ::pwrite(store.descriptor, data + done, STRIP_BLOCK_SIZE - done, offset + off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += size_t(written);
-    }
-    return true;
-}
-
-bool ReadWhole(uint8_t* data, off_t offset)
-{
-    size_t done = 0;
-    while (done < STRIP_BLOCK_SIZE) {
-        ssize_t read = ::pread(store.descriptor, data + done, STRIP_BLOCK_SIZE - done, offset + off_t(done));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return false;
-        done += size_t(read);
-    }
-    return true;
-}
-
 int32_t FindFreeSpillBlock()
 {
     for (int32_t block = blockMap.freeHint; block < blockMap.count; ++block)
@@ -172,7 +146,8 @@ int32_t ReadSpillBlock(uint8_t* block, uint32_t blockNumber, uint8_t blank)
         std::memcpy(block, memory, STRIP_BLOCK_SIZE);
         return 0;
     }
-    return SpillFileIsOpen() && ReadWhole(block, BlockOffset(blockNumber)) ? 0 : LIB_ERR_SPILL_OPEN;
+    const bool read = SpillFileIsOpen() && ReadWholeAt(store.descriptor, BlockOffset(blockNumber), block, STRIP_BLOCK_SIZE);
+    return read ? 0 : LIB_ERR_SPILL_OPEN;
 }
 
 // The written mark is set only once the whole block has reached memory or the file.
@@ -183,7 +158,7 @@ int32_t WriteSpillBlock(const uint8_t* block, uint32_t blockNumber)
     } else {
         if (!SpillFileIsOpen() && !CreateSpillFile())
             return LIB_ERR_SPILL_OPEN;
-        if (!WriteWhole(block, BlockOffset(blockNumber)))
+        if (!WriteWholeAt(store.descriptor, BlockOffset(blockNumber), block, STRIP_BLOCK_SIZE))
             return LIB_ERR_SPILL_WRITE;
     }
     if (blockNumber < uint32_t(blockMap.count))

@@ -10,27 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "PositionedIo.h"
 #include "lumetra.h"
 
 namespace {
-
-bool WriteAll(int descriptor, int64_t offset, const void* data, size_t length)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (length > 0) {
-        const ssize_t written = ::pwrite(descriptor, bytes, length, off_t(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        offset += written;
-        length -= size_t(written);
-    }
-    return true;
-}
 
 // The path a new file replaces: the path itself, or the file a symbolic link there points at.
 // Empty when something other than a regular file is there (or a link leads nowhere).
@@ -134,28 +117,12 @@ bool SaveFile::OpenExisting(const char* name)
 
 bool SaveFile::ReadAt(int64_t offset, void* buffer, size_t length) const
 {
-    if (offset < 0) {
-        return false;
-    }
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (length > 0) {
-        const ssize_t got = ::pread(descriptor, bytes, length, off_t(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        bytes += got;
-        offset += got;
-        length -= size_t(got);
-    }
-    return true;
+    return ReadWholeAt(descriptor, offset, buffer, length);
 }
 
 void SaveFile::Append(const void* data, size_t length)
 {
-    if (!failed && !WriteAll(descriptor, end, data, length)) {
+    if (!failed && !WriteWholeAt(descriptor, end, data, length)) {
         failed = true;
     }
     end += int64_t(length);
@@ -163,7 +130,7 @@ void SaveFile::Append(const void* data, size_t length)
 
 void SaveFile::WriteAt(int64_t offset, const void* data, size_t length)
 {
-    if (!failed && !WriteAll(descriptor, offset, data, length)) {
+    if (!failed && !WriteWholeAt(descriptor, offset, data, length)) {
         failed = true;
     }
 }
@@ -190,7 +157,7 @@ void SaveFile::Undo()
         return;
     }
     for (auto old = patched.rbegin(); old != patched.rend(); ++old) {
-        WriteAll(descriptor, old->offset, old->bytes, 4);
+        WriteWholeAt(descriptor, old->offset, old->bytes, 4);
     }
     (void)::ftruncate(descriptor, off_t(originalLength));
 }
