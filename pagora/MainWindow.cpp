@@ -86,11 +86,12 @@ void MainWindow::CreateActions()
     };
     openAction = action("document-open", tr("&Open..."), {QKeySequence::Open}, &MainWindow::OnOpen);
     saveAction = action("document-save", tr("&Save"), {QKeySequence::Save}, [this, report] { report(SaveTurnedPages()); });
-    saveAsAction = action("document-save-as", tr("Save &As..."), {QKeySequence::SaveAs}, &MainWindow::OnSaveAs);
+    // Ctrl+Shift+S, Ctrl+W and Ctrl+Q also where the platform's key scheme names other keys
+    // for these, or none.
+    saveAsAction = action("document-save-as", tr("Save &As..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_S}, &MainWindow::OnSaveAs);
     exportPdfAction = action({}, tr("Export as P&DF..."), {}, &MainWindow::OnExportPdf);
     exportPngAction = action({}, tr("Export as P&NG..."), {}, &MainWindow::OnExportPng);
     printAction = action("document-print", tr("&Print..."), {QKeySequence::Print}, &MainWindow::OnPrint);
-    // Ctrl+W and Ctrl+Q also where the platform's key scheme names other keys for these.
     closeAction = action({}, tr("&Close"), {Qt::CTRL | Qt::Key_W}, &QWidget::close);
     quitAction = action({}, tr("E&xit"), {Qt::CTRL | Qt::Key_Q}, &QWidget::close);
 

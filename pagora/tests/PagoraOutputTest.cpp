@@ -2,14 +2,19 @@
 // copies asked for, saving the turned pages back, exporting PDF and PNG.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "Fixtures.h"
 #include "PagePrinting.h"
@@ -228,35 +233,91 @@ TEST_F(PagoraOutput, SavingKeepsPcxAndDcxFilesAsTheyAre)
     }
 }
 
-// Closing (Ctrl+W) with turned pages asks; Save keeps the turns in the file, Cancel keeps the
-// window.
-TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
+// Leaving a file with turned pages, by closing the window (Ctrl+W) or by opening another file
+// (here dropped on the window), asks; Save keeps the turns in the file, Discard leaves it as
+// stored, Cancel stays.
+TEST_F(PagoraOutput, LeavingAFileWithTurnedPagesAsksWhetherToSaveThem)
 {
     if (!Have("tiffsplit") || !Have("tifftopnm"))
         GTEST_SKIP() << "libtiff-tools or netpbm are missing";
-    OpenFaxWithThirdPageTurned("asked.tif");
-    const QString path = window->Document().Path();
-    auto answer = [](QMessageBox::StandardButton button) {
-        QTimer::singleShot(0, [button] {
+    const QString other = WriteFaxTiff("other.tif");
+    ASSERT_FALSE(other.isEmpty());
+    auto dropOther = [this, &other] {
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter); // the drop goes where the drag entered
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    };
+    auto closeByKey = [this] { QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> leave;
+        QMessageBox::StandardButton answer;
+        bool left;   // the window went on to the other file, or closed
+        bool turned; // the stored file's page 3 is turned
+    } cases[] = {
+        {"open, cancel", dropOther, QMessageBox::Cancel, false, false},
+        {"open, discard", dropOther, QMessageBox::Discard, true, false},
+        {"open, save", dropOther, QMessageBox::Save, true, true},
+        {"close, cancel", closeByKey, QMessageBox::Cancel, false, false},
+        {"close, save", closeByKey, QMessageBox::Save, true, true},
+    };
+    for (const auto& leaving : cases) {
+        SCOPED_TRACE(leaving.name);
+        OpenFaxWithThirdPageTurned("asked.tif");
+        const QString path = window->Document().Path();
+        window->activateWindow(); // a box before had the keyboard
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const std::vector<Bilevel> before = ReadTiffPages(path);
+        ASSERT_EQ(before.size(), 3u);
+        bool asked = false;
+        QTimer::singleShot(0, [&asked, &leaving] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), "Save the turned pages?");
-            box->button(button)->click();
+            asked = box->text() == "Save the turned pages?";
+            box->button(leaving.answer)->click();
         });
+        leaving.leave();
+        EXPECT_TRUE(asked);
+        const bool stayed = window->isVisible() && window->Document().Path() == path;
+        EXPECT_EQ(stayed, !leaving.left);
+        EXPECT_EQ(window->Document().Path() == path && window->Document().HasTurnedPages(), !leaving.left);
+        const std::vector<Bilevel> after = ReadTiffPages(path);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_TRUE(after[2].black == (leaving.turned ? HalfTurned(before[2]) : before[2]).black);
+    }
+}
+
+// The File menu's keys, named outright where the platform's key scheme has none (Save As).
+TEST_F(PagoraOutput, FileKeysOpenTheirDialogs)
+{
+    Open(WriteFaxTiff("keys.tif"));
+    const struct
+    {
+        QKeyCombination key;
+        QString dialog; // its title
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_O, "Open"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "Save As"},
+        {Qt::CTRL | Qt::Key_P, "Print"},
     };
-    const std::vector<Bilevel> before = ReadTiffPages(path);
-    ASSERT_EQ(before.size(), 3u);
-    answer(QMessageBox::Cancel);
-    EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->Document().HasTurnedPages());
-    window->activateWindow(); // the box had the keyboard
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    answer(QMessageBox::Save);
-    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
-    EXPECT_FALSE(window->isVisible());
-    const std::vector<Bilevel> after = ReadTiffPages(path);
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);
+    for (const auto& pressed : cases) {
+        SCOPED_TRACE(pressed.dialog.toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(window.get(), pressed.key.key(), pressed.key.keyboardModifiers());
+        EXPECT_EQ(shown, pressed.dialog);
+    }
 }
 
 TEST_F(PagoraOutput, ExportAsPdfGivesOnePageEachAtItsPhysicalSize)

@@ -264,15 +264,39 @@ TEST_F(PagoraReading, TheTitleGivesTheSenderAndTimeFromTheFaxLog)
     EXPECT_EQ(window->windowTitle(), "13093124.tif - Pagora");
 }
 
-TEST(PagoraCommandLine, HelpAndVersionPrintAndEnd)
+// Help and version print and end; an unknown option, or a window without a display, is refused
+// with a message rather than taken as a file name or left to end the process in Qt.
+TEST(PagoraCommandLine, OptionsAndMissingDisplayAreAnsweredAndEnd)
 {
-    for (const char* option : {"--help", "--version"}) {
-        QProcess run;
-        run.start(PAGORA_PROGRAM, {option});
-        ASSERT_TRUE(run.waitForFinished(20000));
-        EXPECT_EQ(run.exitCode(), 0);
-        const QString printed = QString::fromUtf8(run.readAllStandardOutput());
-        EXPECT_TRUE(printed.startsWith(QString(option) == "--help" ? "Usage: pagora" : "pagora ")) << printed.toStdString();
+    const struct
+    {
+        QStringList arguments;
+        bool display;
+        int exitCode;
+        QString output; // the start of the standard output, or of the error output for a failure
+    } cases[] = {
+        {{"--help"}, true, 0, "Usage: pagora"},
+        {{"--version"}, true, 0, "pagora "},
+        {{"-x"}, true, 2, "pagora: unknown option '-x'\nTry 'pagora --help' for more information."},
+        {{"--bogus", "fax.tif"}, false, 2, "pagora: unknown option '--bogus'"},
+        {{"fax.tif"}, false, 1, "pagora: the window needs a display"},
+        {{}, false, 1, "pagora: the window needs a display"},
+        {{"/P", "fax.tif"}, false, 1, "pagora: the window needs a display"},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!run.display)
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(PAGORA_PROGRAM, run.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), run.exitCode);
+        const QString printed = QString::fromUtf8(run.exitCode == 0 ? program.readAllStandardOutput() : program.readAllStandardError());
+        EXPECT_TRUE(printed.startsWith(run.output)) << printed.toStdString();
     }
 }
 
