@@ -295,22 +295,38 @@ QString MainWindow::Print(const QPrinter& printer)
 
 QString MainWindow::SaveAs(const QString& path, int formatIndex, bool allPages)
 {
+    const SaveFormat& format = SaveFormats().at(size_t(formatIndex));
+    if (IsFileOnShow(path)) {
+        if (document.PageCount() > 1 && !(allPages && format.manyPages))
+            return tr("%1: Saving fewer pages over the file on show would lose its other pages; save every page, or under another name.")
+                .arg(QFileInfo(path).fileName());
+        return WriteBack(format);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int32_t result = SavePages(document, path, SaveFormats().at(size_t(formatIndex)), allPages);
+    const int32_t result = SavePages(document, path, format, allPages);
     QApplication::restoreOverrideCursor();
     return result < 0 ? Failure(path, result) : QString();
 }
 
-// The file is written beside itself and then put in place; the document is then opened anew
-// on the same page, its pages now stored as they are shown.
 QString MainWindow::SaveTurnedPages()
 {
-    if (!document.HasTurnedPages())
-        return {};
+    return document.HasTurnedPages() ? WriteBack(OwnFormat(document)) : QString();
+}
+
+bool MainWindow::IsFileOnShow(const QString& path) const
+{
+    const QString onShow = QFileInfo(document.Path()).canonicalFilePath();
+    return document.IsOpen() && !onShow.isEmpty() && QFileInfo(path).canonicalFilePath() == onShow;
+}
+
+// Every page, each as turned, is written beside the file and then put in its place; the
+// document is then opened anew on the same page, its pages now stored as they are shown.
+QString MainWindow::WriteBack(const SaveFormat& format)
+{
     const QString path = document.Path();
     const int32_t page = document.Page();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    int32_t result = SavePages(document, path, OwnFormat(document), true);
+    int32_t result = SavePages(document, path, format, true);
     if (result >= 0)
         result = document.Open(path);
     QApplication::restoreOverrideCursor();
@@ -464,8 +480,9 @@ void MainWindow::OnSaveAs()
     const SaveFormat& format = SaveFormats().at(size_t(std::max(0, index)));
     if (QFileInfo(path).suffix().isEmpty())
         path += "." + format.suffix;
-    bool allPages = false;
-    if (format.manyPages && document.PageCount() > 1) {
+    // Over the file on show only every page can go (SaveAs refuses fewer).
+    bool allPages = IsFileOnShow(path);
+    if (!allPages && format.manyPages && document.PageCount() > 1) {
         QMessageBox question(QMessageBox::Question, PROGRAM_NAME, tr("Save every page of %1, or only the page on show?").arg(QFileInfo(document.Path()).fileName()),
                              QMessageBox::Cancel, this);
         QPushButton* every = question.addButton(tr("&All Pages"), QMessageBox::AcceptRole);

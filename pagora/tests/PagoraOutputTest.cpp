@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -14,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Fixtures.h"
 #include "PagePrinting.h"
+#include "PageSaving.h"
 #include "PageView.h"
 #include "ViewerWindow.h"
 #include "lumetra.h"
@@ -198,6 +202,58 @@ TEST_F(PagoraOutput, SavingWritesTheTurnedPagesBackInTheFilesOwnCoding)
     EXPECT_TRUE(after[1].black == before[1].black);
     EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);
     EXPECT_EQ(Output("tiffinfo", {path}).count("CCITT Group 3"), 3);
+}
+
+// Save As onto the file on show writes it as Save does: every page, each as turned, after
+// which the file is shown as stored, so that nothing counts as unsaved and no later Save turns
+// a page twice. Fewer pages over it (the page on show, or a one-page format) are refused, since
+// the file's other pages would be lost while the window still shows them.
+TEST_F(PagoraOutput, SavingAsOverTheFileOnShowWritesEveryPageAndLeavesNothingUnsaved)
+{
+    if (!Have("tiffsplit") || !Have("tifftopnm"))
+        GTEST_SKIP() << "libtiff-tools or netpbm are missing";
+    const int pcx = int(std::find_if(SaveFormats().begin(), SaveFormats().end(), [](const SaveFormat& f) { return !f.manyPages; }) -
+                        SaveFormats().begin());
+    const struct
+    {
+        const char* name;
+        int format;
+        bool allPages;
+        bool refused;
+    } cases[] = {
+        {"this page", 0, false, true},
+        {"a one-page format", pcx, true, true},
+        {"all pages", 0, true, false},
+    };
+    for (const auto& saving : cases) {
+        SCOPED_TRACE(saving.name);
+        OpenFaxWithThirdPageTurned("over.tif");
+        const QString path = window->Document().Path();
+        ASSERT_EQ(window->ShowPage(2), QString());
+        const std::vector<Bilevel> before = ReadTiffPages(path);
+        ASSERT_EQ(before.size(), 3u);
+        // The same file by another spelling of its path.
+        const QString samePath = QFileInfo(path).dir().path() + "/./" + QFileInfo(path).fileName();
+        const QString failure = window->SaveAs(samePath, saving.format, saving.allPages);
+        EXPECT_EQ(failure.isEmpty(), !saving.refused) << failure.toStdString();
+        EXPECT_EQ(window->Document().HasTurnedPages(), saving.refused);
+        EXPECT_EQ(window->Document().PageCount(), 3);
+        EXPECT_EQ(window->Document().Page(), 2);
+        const std::vector<Bilevel> after = ReadTiffPages(path);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_TRUE(after[2].black == (saving.refused ? before[2] : HalfTurned(before[2])).black);
+        EXPECT_TRUE(after[0].black == before[0].black);
+    }
+    // Nothing is left to save: closing does not ask.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->button(QMessageBox::Discard)->click();
+        }
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked);
 }
 
 // PCX and DCX files keep their type when the turned pages are written back.
