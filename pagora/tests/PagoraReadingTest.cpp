@@ -113,8 +113,9 @@ TEST_F(PagoraReading, ThePageBoxGoesToThePageTyped)
     EXPECT_EQ(box->value(), 20);
 }
 
-// F9 shows the pages reduced by the library, with their true proportions and turns; choosing
-// one shows that page.
+// F9 shows the pages reduced by the library, with their true proportions and turns, each with
+// its label below it and no two overlapping, from the start and after turns; choosing one
+// shows that page.
 TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
 {
     Open(ThreePageFax("thumbnails.tif"));
@@ -124,7 +125,20 @@ TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
     ASSERT_TRUE(pane->isVisible());
     ASSERT_EQ(pane->count(), 3);
     auto drawn = [pane](int row) { return pane->item(row)->icon().availableSizes().value(0); };
+    auto expectLaidOut = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        for (int row = 0; row < pane->count(); ++row) {
+            const QRect item = pane->visualItemRect(pane->item(row));
+            const int label = pane->fontMetrics().height();
+            EXPECT_GE(item.height(), drawn(row).height() + label) << "page " << row + 1;
+            EXPECT_GE(item.width(), std::max(drawn(row).width(), pane->fontMetrics().horizontalAdvance(pane->item(row)->text())));
+            for (int other = row + 1; other < pane->count(); ++other)
+                EXPECT_FALSE(item.intersects(pane->visualItemRect(pane->item(other)))) << "pages " << row + 1 << " and " << other + 1;
+        }
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(2).isEmpty(); }, 10000));
+    expectLaidOut("drawn");
     // 1728 x 1101 at 200 x 100 dpi is 1728 x 2202 in square pixels: an eighth of it.
     EXPECT_NEAR(drawn(0).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
     EXPECT_NEAR(drawn(0).height(), 2202 / 8, 2);
@@ -135,8 +149,17 @@ TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
     ASSERT_EQ(window->TurnPage(Turn::Right), QString());
     EXPECT_NEAR(drawn(2).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
     EXPECT_LT(drawn(2).height(), drawn(2).width());
+    // The first page turned across and saved so, then turned back: its item grows beyond the
+    // room it was laid out with.
     QTest::keyClick(window.get(), Qt::Key_Home);
     EXPECT_EQ(pane->currentRow(), 0);
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    expectLaidOut("turned across");
+    ASSERT_EQ(window->SaveTurnedPages(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(2).isEmpty(); }, 10000));
+    expectLaidOut("saved across");
+    ASSERT_EQ(window->TurnPage(Turn::Left), QString());
+    expectLaidOut("turned back");
 }
 
 // A TIFF page without resolution tags (netpbm writes none unless asked) has no resolution to show.
