@@ -206,7 +206,7 @@ void MainWindow::CreateStatusBar()
     }
 }
 
-// The window as the user left it, placed whole on the screen it opens on.
+// The window as the user left it, placed whole with its frame on the screen it opens on.
 void MainWindow::RestoreSettings()
 {
     const WindowSettings settings = ReadWindowSettings();
@@ -215,7 +215,7 @@ void MainWindow::RestoreSettings()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        placed = FitOnScreen(placed, screen->availableGeometry());
+        placed = FitOnScreen(placed, FRAME_RESERVE, screen->availableGeometry());
     resize(placed.size());
     if (settings.geometry.isValid())
         move(placed.topLeft());

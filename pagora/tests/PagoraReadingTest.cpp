@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -209,20 +210,28 @@ TEST(PagoraIcons, ToolbarIconsAreLightOnADarkPalette)
     EXPECT_GE(icons, 12);
 }
 
+// The window and its frame (title bar and borders) lie whole on the screen.
 TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
 {
     const QRect screen(0, 0, 1366, 768);
+    const QMargins none, frame(4, 30, 4, 4);
     const struct
     {
-        QRect wanted, placed;
+        QRect wanted; // the frame's top left corner and the window's size
+        QMargins frame;
+        QRect placed;
     } cases[] = {
-        {{100, 50, 900, 600}, {100, 50, 900, 600}},   // fits: kept
-        {{0, 0, 900, 1000}, {0, 0, 900, 768}},        // too tall: shortened
-        {{1000, 500, 900, 600}, {466, 168, 900, 600}}, // off the bottom right: moved in
-        {{-300, -40, 2000, 900}, {0, 0, 1366, 768}},  // larger than the screen
+        {{100, 50, 900, 600}, none, {100, 50, 900, 600}},    // fits: kept
+        {{0, 0, 900, 1000}, none, {0, 0, 900, 768}},         // too tall: shortened
+        {{1000, 500, 900, 600}, none, {466, 168, 900, 600}}, // off the bottom right: moved in
+        {{-300, -40, 2000, 900}, none, {0, 0, 1366, 768}},   // larger than the screen
+        {{100, 50, 900, 600}, frame, {100, 50, 900, 600}},
+        {{0, 0, 900, 1000}, frame, {0, 0, 900, 734}},         // the first window on a small screen
+        {{1000, 500, 900, 600}, frame, {458, 134, 900, 600}},
+        {{-300, -40, 2000, 900}, frame, {0, 0, 1358, 734}},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(FitOnScreen(each.wanted, screen), each.placed);
+        EXPECT_EQ(FitOnScreen(each.wanted, each.frame, screen), each.placed);
 }
 
 TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
@@ -243,6 +252,12 @@ TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
     EXPECT_EQ(second.size(), QSize(640, 480));
     EXPECT_EQ(second.pos(), kept.geometry.topLeft());
     EXPECT_EQ(second.View()->Mode(), ZoomMode::FitPage);
+
+    // Before its frame is known, a window too tall for the screen leaves room for one.
+    WriteWindowSettings({QRect(0, 0, 640, 5000), ZoomMode::FitWidth, 1.0});
+    MainWindow tall;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(tall.height(), screen.height() - FRAME_RESERVE.top() - FRAME_RESERVE.bottom());
 }
 
 // A second viewer started on the file on show raises the first window and ends.
