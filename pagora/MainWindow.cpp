@@ -426,9 +426,11 @@ bool MainWindow::MayLeaveFile()
     return failure.isEmpty();
 }
 
+// One window per file: a file on show already, here or in another viewer, is not opened again
+// (the other viewer's window comes to the front).
 void MainWindow::OpenFileAsked(const QString& path)
 {
-    if (!MayLeaveFile())
+    if (IsFileOnShow(path) || FileWindowLink::RaiseWindowOf(path) || !MayLeaveFile())
         return;
     const QString failure = OpenFile(path);
     if (!failure.isEmpty())

@@ -1,14 +1,19 @@
 // Reading a document as in a desktop document viewer: pages one below the other, scrolling a
 // screenful across page borders, the page number box, the window kept as it was left and one
 // window per file, titled with the fax's sender and time.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -260,7 +265,9 @@ TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
     EXPECT_EQ(tall.height(), screen.height() - FRAME_RESERVE.top() - FRAME_RESERVE.bottom());
 }
 
-// A second viewer started on the file on show raises the first window and ends.
+// One window per file: a second viewer started on the file on show raises the first window
+// and ends; a file dropped on (or opened in) a window raises the window that shows it already,
+// another viewer's or this one, instead of opening it a second time.
 TEST_F(PagoraReading, ViewingAFileAlreadyOnShowRaisesItsWindow)
 {
     const QString path = ThreePageFax("once.tif");
@@ -275,6 +282,35 @@ TEST_F(PagoraReading, ViewingAFileAlreadyOnShowRaisesItsWindow)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(raised.count(), 1);
+
+    const QString other = ThreePageFax("elsewhere.tif");
+    QProcess showing;
+    showing.start(PAGORA_PROGRAM, {other});
+    ASSERT_TRUE(showing.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileWindowLink::RaiseWindowOf(other); }, 20000));
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    for (const QString& dropped : {other, path}) {
+        SCOPED_TRACE(dropped.toStdString());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        bool asked = false; // whether to save the turned pages, which stay on show
+        QTimer::singleShot(0, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::Discard)->click();
+            }
+        });
+        QApplication::sendEvent(window.get(), &drop);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(window->Document().Path().toStdString(), path.toStdString());
+        EXPECT_TRUE(window->Document().HasTurnedPages());
+    }
+    EXPECT_EQ(showing.state(), QProcess::Running);
+    showing.kill();
+    showing.waitForFinished();
 }
 
 // The title names the sender and time from the fax log beside the file.
