@@ -376,26 +376,30 @@ TEST_F(PagoraOutput, FileKeysOpenTheirDialogs)
     }
 }
 
+// Each page on a sheet of its own physical size: a fine page and a short standard one.
 TEST_F(PagoraOutput, ExportAsPdfGivesOnePageEachAtItsPhysicalSize)
 {
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
-    Open(WriteFaxTiff("export.tif"));
+    Open(WriteFaxTiff("export.tif", {{MakePage(1728, 2200, 1), true}, {MakePage(1728, 800, 2), false}}));
     const QString pdf = TempFile("export.pdf");
     ASSERT_EQ(window->ExportPdf(pdf), QString());
     EXPECT_EQ(PdfPageCount(pdf), 2);
-    // 1728 columns at 200 dpi and 1101 rows at 100 dpi (2201 at 200): 8.64 x 11 inches, to
-    // within a point (the sheet is named in hundredths of a millimetre).
-    int sizes = 0;
+    QList<QSizeF> sheets;
     for (const QString& line : Output("pdfinfo", {"-f", "1", "-l", "2", pdf}).split('\n')) {
         const QRegularExpressionMatch size = QRegularExpression("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts").match(line);
-        if (!size.hasMatch())
-            continue;
-        ++sizes;
-        EXPECT_NEAR(size.captured(1).toDouble(), 8.64 * 72, 1.0) << line.toStdString();
-        EXPECT_NEAR(size.captured(2).toDouble(), 11.01 * 72, 1.0) << line.toStdString();
+        if (size.hasMatch())
+            sheets << QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
     }
-    EXPECT_EQ(sizes, 2);
+    ASSERT_EQ(sheets.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page + 1);
+        // To within a point: the sheet is rounded up to whole points.
+        const PictureMetric& metric = window->Document().PageMetric(page);
+        EXPECT_NEAR(sheets[page].width(), 72.0 * metric.width / metric.xDpi + 0.5, 0.5);
+        EXPECT_NEAR(sheets[page].height(), 72.0 * metric.height / metric.yDpi + 0.5, 0.5);
+    }
+    EXPECT_LT(sheets[1].height(), sheets[0].height() * 3 / 4);
 }
 
 TEST_F(PagoraOutput, ExportAsPngGivesThePagesRowsInTrueProportions)
