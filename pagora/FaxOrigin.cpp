@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <string_view>
 
@@ -69,4 +70,11 @@ QString ExportBaseName(const QString& faxPath, const FaxOrigin& origin)
         return QFileInfo(faxPath).completeBaseName();
     const QString sender = origin.sender.isEmpty() ? QCoreApplication::translate("pagora", "unknown sender") : origin.sender;
     return FileNameSafe(QCoreApplication::translate("pagora", "Fax from %1 %2").arg(sender, origin.received.toString("yyyy-MM-dd HH-mm")));
+}
+
+QString ExportPath(const QString& faxPath, const FaxOrigin& origin, const QString& suffix)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
+    return folder.filePath(ExportBaseName(faxPath, origin) + "." + suffix);
 }

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -455,13 +453,12 @@ void MainWindow::OnOpen()
         OpenFileAsked(path);
 }
 
-// The document's name proposes the PDF file's name, should the user print into one.
+// A PDF file, should the user print into one, is proposed as an export would be.
 void MainWindow::OnPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(ExportBaseName(document.Path(), origin));
     QPrintDialog dialog(&printer, this);
-    OfferPrintChoices(dialog, document.PageCount(), true);
+    OfferPrintChoices(dialog, document.PageCount(), true, ExportPath(document.Path(), origin, "pdf"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString failure = Print(printer);
@@ -498,16 +495,9 @@ void MainWindow::OnSaveAs()
         ShowFailure(failure);
 }
 
-// A name made of the fax's sender and date in the user's documents folder.
-QString MainWindow::ExportPath(const QString& suffix) const
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ExportBaseName(document.Path(), origin) + "." + suffix);
-}
-
 void MainWindow::OnExportPdf()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export as PDF"), ExportPath("pdf"), tr("PDF files (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PDF"), ExportPath(document.Path(), origin, "pdf"), tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -519,7 +509,7 @@ void MainWindow::OnExportPdf()
 
 void MainWindow::OnExportPng()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), ExportPath("png"), tr("PNG pictures (*.png)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), ExportPath(document.Path(), origin, "png"), tr("PNG pictures (*.png)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -73,7 +73,6 @@ private:
     QString WriteBack(const SaveFormat& format);
     void OpenFileAsked(const QString& path);
     void FollowPageOnShow(int32_t page);
-    QString ExportPath(const QString& suffix) const;
 
     void OnOpen();
     void OnPrint();

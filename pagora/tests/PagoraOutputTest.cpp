@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -126,24 +131,27 @@ TEST_F(PagoraOutput, PrintingAllPagesTakesEveryPageAsTurned)
     EXPECT_LT(DarkShare(sheet, 5, 5, 20, 20), 0.1);
 }
 
-TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
+// The page ranges, copies and paper (a named size or one of the user's own) the dialog asks for.
+TEST_F(PagoraOutput, PrintingTakesThePageRangesCopiesAndPaperAsked)
 {
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
     Open(WriteFaxTiff("ranges.tif", {{MakePage(1728, 1100, 1), false}, {MakePage(1728, 1100, 2), false}, {MakePage(1728, 1100, 3), false}}));
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
+    const QPageSize a4(QPageSize::A4), a5(QPageSize::A5), own(QSizeF(100, 150), QPageSize::Millimeter);
     const struct
     {
         QPrinter::PrintRange range;
         int from, to, copies;
+        QPageSize paper;
         int sheets;
     } cases[] = {
-        {QPrinter::PageRange, 2, 3, 1, 2},
-        {QPrinter::PageRange, 3, 3, 1, 1},
-        {QPrinter::PageRange, 2, 3, 2, 4},
-        {QPrinter::AllPages, 0, 0, 2, 6},
-        {QPrinter::CurrentPage, 0, 0, 3, 3},
+        {QPrinter::PageRange, 2, 3, 1, a4, 2},
+        {QPrinter::PageRange, 3, 3, 1, a4, 1},
+        {QPrinter::PageRange, 2, 3, 2, a4, 4},
+        {QPrinter::AllPages, 0, 0, 2, a5, 12},     // a page runs on over two sheets
+        {QPrinter::CurrentPage, 0, 0, 3, own, 6},
     };
     int index = 0;
     for (const auto& asked : cases) {
@@ -153,9 +161,72 @@ TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
         printer.setPrintRange(asked.range);
         printer.setFromTo(asked.from, asked.to);
         printer.setCopyCount(asked.copies);
+        printer.setPageSize(asked.paper);
         ASSERT_EQ(window->Print(printer), QString());
         EXPECT_EQ(PdfPageCount(pdf), asked.sheets);
+        const QRegularExpressionMatch size =
+            QRegularExpression("Page size: +([0-9.]+) x ([0-9.]+) pts").match(Output("pdfinfo", {pdf}));
+        ASSERT_TRUE(size.hasMatch());
+        EXPECT_NEAR(size.captured(1).toDouble(), asked.paper.sizePoints().width(), 1.0);
+        EXPECT_NEAR(size.captured(2).toDouble(), asked.paper.sizePoints().height(), 1.0);
     }
+}
+
+// The dialog offers nothing that printing cannot carry out: colour mode, two-sided printing,
+// orientation, margins, pages per sheet and banner pages are fixed; a PDF file is proposed
+// under the export name in the documents folder.
+TEST_F(PagoraOutput, ThePrintDialogOffersOnlyWhatPrintingCarriesOut)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    Open(WriteFaxTiff("offered.tif"));
+    bool seen = false, propertiesSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        for (const char* fixed : {"colorMode", "duplex"}) {
+            auto* widget = dialog->findChild<QWidget*>(fixed);
+            ASSERT_NE(widget, nullptr) << fixed;
+            EXPECT_FALSE(widget->isEnabled()) << fixed;
+        }
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->text().toStdString(), QDir(documents).filePath("offered.pdf").toStdString());
+        QTimer::singleShot(0, [&] {
+            auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(properties, dialog);
+            propertiesSeen = true;
+            for (const char* fixed : {"portrait", "landscape", "pagesPerSheetCombo", "startBannerPageCombo"}) {
+                auto* widget = properties->findChild<QWidget*>(fixed);
+                ASSERT_NE(widget, nullptr) << fixed;
+                EXPECT_FALSE(widget->isEnabled()) << fixed;
+            }
+            for (const char* hidden : {"topMargin", "leftMargin"}) {
+                auto* widget = properties->findChild<QWidget*>(hidden);
+                ASSERT_NE(widget, nullptr) << hidden;
+                EXPECT_FALSE(widget->isVisibleTo(properties)) << hidden;
+            }
+            properties->reject();
+        });
+        dialog->findChild<QPushButton*>("properties")->click();
+        dialog->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(propertiesSeen);
+}
+
+// Of the print dialog's CUPS options a printer is given those that hold for a job of one page:
+// every page is a job of its own, so two-sided printing, pages per sheet and banner pages
+// cannot work, and the page list carries out page set, order, ranges and copies.
+TEST(PagoraPageList, OnlyOptionsOfOnePageJobsGoToThePrinter)
+{
+    const QStringList dialog = {"sides", "two-sided-long-edge", "number-up", "2", "number-up-layout", "lrtb",
+                                "job-sheets", "standard,none", "page-set", "odd", "outputorder", "reverse",
+                                "page-ranges", "1-2", "job-priority", "80", "job-billing", "fax office",
+                                "media-type", "photographic"};
+    EXPECT_EQ(PrinterOptions(dialog), QStringList({"job-priority=80", "job-billing='fax office'", "media-type=photographic"}));
 }
 
 // Odd or even pages and the reverse order, from the dialog's Options, are carried out in the
