@@ -5,32 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
-#include <cstdint>
-#include <cstring>
+#include <string_view>
+
+#include "FaxRecord.h"
 
 namespace {
 
-// The log's record: 324 bytes, little-endian; the time stamp as six 32-bit fields from byte
-// 0, the sender's identification (21 bytes) at 40 and the fax file's path (263 bytes) at 61.
-constexpr qsizetype RECORD_SIZE = 324;
-constexpr qsizetype SENDER_AT = 40;
-constexpr qsizetype SENDER_SIZE = 21;
-constexpr qsizetype PATH_AT = 61;
-constexpr qsizetype PATH_SIZE = 263;
-
-int32_t Field(const QByteArray& record, int index)
+// A text field of the record, up to its NUL.
+template <std::size_t N>
+QString Text(const char (&field)[N])
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(record.constData()) + index * 4;
-    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
-}
-
-// A text field up to its NUL.
-QString Text(const QByteArray& record, qsizetype at, qsizetype size)
-{
-    const QByteArray field = record.mid(at, size);
-    const qsizetype end = field.indexOf('\0');
-    return QString::fromLocal8Bit(end < 0 ? field : field.left(end)).trimmed();
+    const std::string_view text = RecordText(field);
+    return QString::fromLocal8Bit(text.data(), qsizetype(text.size())).trimmed();
 }
 
 bool SameFile(const QString& logged, const QFileInfo& fax)
@@ -57,13 +45,13 @@ FaxOrigin FindFaxOrigin(const QString& faxPath)
     if (!log.open(QIODevice::ReadOnly))
         return {};
     FaxOrigin origin;
-    for (QByteArray record = log.read(RECORD_SIZE); record.size() == RECORD_SIZE; record = log.read(RECORD_SIZE)) {
-        if (!SameFile(Text(record, PATH_AT, PATH_SIZE), fax))
+    FaxRecord record;
+    while (log.read(reinterpret_cast<char*>(&record), sizeof record) == qint64(sizeof record)) {
+        if (!SameFile(Text(record.filePath), fax))
             continue;
-        const QDateTime received(QDate(Field(record, 0), Field(record, 1), Field(record, 2)),
-                                 QTime(Field(record, 3), Field(record, 4), Field(record, 5)));
+        const QDateTime received(QDate(record.year, record.month, record.day), QTime(record.hour, record.minute, record.second));
         if (received.isValid())
-            origin = {Text(record, SENDER_AT, SENDER_SIZE), received};
+            origin = {Text(record.faxNumber), received};
     }
     return origin;
 }
@@ -82,4 +70,11 @@ QString ExportBaseName(const QString& faxPath, const FaxOrigin& origin)
         return QFileInfo(faxPath).completeBaseName();
     const QString sender = origin.sender.isEmpty() ? QCoreApplication::translate("pagora", "unknown sender") : origin.sender;
     return FileNameSafe(QCoreApplication::translate("pagora", "Fax from %1 %2").arg(sender, origin.received.toString("yyyy-MM-dd HH-mm")));
+}
+
+QString ExportPath(const QString& faxPath, const FaxOrigin& origin, const QString& suffix)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
+    return folder.filePath(ExportBaseName(faxPath, origin) + "." + suffix);
 }

@@ -21,3 +21,6 @@ QString DocumentTitle(const QString& faxPath, const FaxOrigin& origin);
 // A file name without suffix for an export: "Fax from SENDER YYYY-MM-DD HH-MM", or the fax
 // file's own base name.
 QString ExportBaseName(const QString& faxPath, const FaxOrigin& origin);
+// The name proposed for an export or a print into a file: ExportBaseName() with `suffix` in
+// the user's documents folder, else in the home folder.
+QString ExportPath(const QString& faxPath, const FaxOrigin& origin, const QString& suffix);

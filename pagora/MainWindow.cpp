@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -86,11 +84,12 @@ void MainWindow::CreateActions()
     };
     openAction = action("document-open", tr("&Open..."), {QKeySequence::Open}, &MainWindow::OnOpen);
     saveAction = action("document-save", tr("&Save"), {QKeySequence::Save}, [this, report] { report(SaveTurnedPages()); });
-    saveAsAction = action("document-save-as", tr("Save &As..."), {QKeySequence::SaveAs}, &MainWindow::OnSaveAs);
+    // Ctrl+Shift+S, Ctrl+W and Ctrl+Q also where the platform's key scheme names other keys
+    // for these, or none.
+    saveAsAction = action("document-save-as", tr("Save &As..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_S}, &MainWindow::OnSaveAs);
     exportPdfAction = action({}, tr("Export as P&DF..."), {}, &MainWindow::OnExportPdf);
     exportPngAction = action({}, tr("Export as P&NG..."), {}, &MainWindow::OnExportPng);
     printAction = action("document-print", tr("&Print..."), {QKeySequence::Print}, &MainWindow::OnPrint);
-    // Ctrl+W and Ctrl+Q also where the platform's key scheme names other keys for these.
     closeAction = action({}, tr("&Close"), {Qt::CTRL | Qt::Key_W}, &QWidget::close);
     quitAction = action({}, tr("E&xit"), {Qt::CTRL | Qt::Key_Q}, &QWidget::close);
 
@@ -205,7 +204,7 @@ void MainWindow::CreateStatusBar()
     }
 }
 
-// The window as the user left it, placed whole on the screen it opens on.
+// The window as the user left it, placed whole with its frame on the screen it opens on.
 void MainWindow::RestoreSettings()
 {
     const WindowSettings settings = ReadWindowSettings();
@@ -214,7 +213,7 @@ void MainWindow::RestoreSettings()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        placed = FitOnScreen(placed, screen->availableGeometry());
+        placed = FitOnScreen(placed, FRAME_RESERVE, screen->availableGeometry());
     resize(placed.size());
     if (settings.geometry.isValid())
         move(placed.topLeft());
@@ -294,22 +293,38 @@ QString MainWindow::Print(const QPrinter& printer)
 
 QString MainWindow::SaveAs(const QString& path, int formatIndex, bool allPages)
 {
+    const SaveFormat& format = SaveFormats().at(size_t(formatIndex));
+    if (IsFileOnShow(path)) {
+        if (document.PageCount() > 1 && !(allPages && format.manyPages))
+            return tr("%1: Saving fewer pages over the file on show would lose its other pages; save every page, or under another name.")
+                .arg(QFileInfo(path).fileName());
+        return WriteBack(format);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int32_t result = SavePages(document, path, SaveFormats().at(size_t(formatIndex)), allPages);
+    const int32_t result = SavePages(document, path, format, allPages);
     QApplication::restoreOverrideCursor();
     return result < 0 ? Failure(path, result) : QString();
 }
 
-// The file is written beside itself and then put in place; the document is then opened anew
-// on the same page, its pages now stored as they are shown.
 QString MainWindow::SaveTurnedPages()
 {
-    if (!document.HasTurnedPages())
-        return {};
+    return document.HasTurnedPages() ? WriteBack(OwnFormat(document)) : QString();
+}
+
+bool MainWindow::IsFileOnShow(const QString& path) const
+{
+    const QString onShow = QFileInfo(document.Path()).canonicalFilePath();
+    return document.IsOpen() && !onShow.isEmpty() && QFileInfo(path).canonicalFilePath() == onShow;
+}
+
+// Every page, each as turned, is written beside the file and then put in its place; the
+// document is then opened anew on the same page, its pages now stored as they are shown.
+QString MainWindow::WriteBack(const SaveFormat& format)
+{
     const QString path = document.Path();
     const int32_t page = document.Page();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    int32_t result = SavePages(document, path, OwnFormat(document), true);
+    int32_t result = SavePages(document, path, format, true);
     if (result >= 0)
         result = document.Open(path);
     QApplication::restoreOverrideCursor();
@@ -409,9 +424,11 @@ bool MainWindow::MayLeaveFile()
     return failure.isEmpty();
 }
 
+// One window per file: a file on show already, here or in another viewer, is not opened again
+// (the other viewer's window comes to the front).
 void MainWindow::OpenFileAsked(const QString& path)
 {
-    if (!MayLeaveFile())
+    if (IsFileOnShow(path) || FileWindowLink::RaiseWindowOf(path) || !MayLeaveFile())
         return;
     const QString failure = OpenFile(path);
     if (!failure.isEmpty())
@@ -436,13 +453,12 @@ void MainWindow::OnOpen()
         OpenFileAsked(path);
 }
 
-// The document's name proposes the PDF file's name, should the user print into one.
+// A PDF file, should the user print into one, is proposed as an export would be.
 void MainWindow::OnPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(ExportBaseName(document.Path(), origin));
     QPrintDialog dialog(&printer, this);
-    OfferPrintChoices(dialog, document.PageCount(), true);
+    OfferPrintChoices(dialog, document.PageCount(), true, ExportPath(document.Path(), origin, "pdf"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString failure = Print(printer);
@@ -463,8 +479,9 @@ void MainWindow::OnSaveAs()
     const SaveFormat& format = SaveFormats().at(size_t(std::max(0, index)));
     if (QFileInfo(path).suffix().isEmpty())
         path += "." + format.suffix;
-    bool allPages = false;
-    if (format.manyPages && document.PageCount() > 1) {
+    // Over the file on show only every page can go (SaveAs refuses fewer).
+    bool allPages = IsFileOnShow(path);
+    if (!allPages && format.manyPages && document.PageCount() > 1) {
         QMessageBox question(QMessageBox::Question, PROGRAM_NAME, tr("Save every page of %1, or only the page on show?").arg(QFileInfo(document.Path()).fileName()),
                              QMessageBox::Cancel, this);
         QPushButton* every = question.addButton(tr("&All Pages"), QMessageBox::AcceptRole);
@@ -478,16 +495,9 @@ void MainWindow::OnSaveAs()
         ShowFailure(failure);
 }
 
-// A name made of the fax's sender and date in the user's documents folder.
-QString MainWindow::ExportPath(const QString& suffix) const
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(ExportBaseName(document.Path(), origin) + "." + suffix);
-}
-
 void MainWindow::OnExportPdf()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export as PDF"), ExportPath("pdf"), tr("PDF files (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PDF"), ExportPath(document.Path(), origin, "pdf"), tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -499,7 +509,7 @@ void MainWindow::OnExportPdf()
 
 void MainWindow::OnExportPng()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), ExportPath("png"), tr("PNG pictures (*.png)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Export as PNG"), ExportPath(document.Path(), origin, "png"), tr("PNG pictures (*.png)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

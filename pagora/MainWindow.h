@@ -14,6 +14,7 @@ class QSpinBox;
 class ThumbnailPane;
 class StatusPanel;
 class QPrinter;
+struct SaveFormat;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -29,7 +30,8 @@ public:
     // failure the text to show, else "" (also when the user cancelled).
     QString Print(const QPrinter& printer);
     // Saves the page on show, or every page, each as turned, in one of SaveFormats(); on
-    // failure the text to show, else "".
+    // failure the text to show, else "". Over the file on show it saves as SaveTurnedPages
+    // does, in the format chosen, and refuses to save fewer than all of its pages.
     QString SaveAs(const QString& path, int formatIndex, bool allPages);
     // Writes the turned pages back into the file, in its own type and coding; on failure the
     // text to show, else "".
@@ -67,9 +69,10 @@ private:
     // Asks whether to keep the turned pages before the file is left; false when the user
     // chose to stay.
     bool MayLeaveFile();
+    bool IsFileOnShow(const QString& path) const;
+    QString WriteBack(const SaveFormat& format);
     void OpenFileAsked(const QString& path);
     void FollowPageOnShow(int32_t page);
-    QString ExportPath(const QString& suffix) const;
 
     void OnOpen();
     void OnPrint();

@@ -1,7 +1,10 @@
 #include "PagePrinting.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintEngine>
@@ -53,16 +56,57 @@ QString CupsOption(const QPrinter& printer, const QString& name)
     return {};
 }
 
-// The dialog's options that the page list carries out itself rather than the destination.
-bool IsPageListOption(const QString& name)
+// The dialog's options that the page list carries out itself rather than the destination, and
+// those that act across the sheets of a job.
+bool IsPrinterOption(const QString& name)
 {
-    return name == "page-set" || name == "outputorder" || name == "page-ranges" || name == "copies" || name == "collate";
+    static const QStringList notGiven = {"page-set", "outputorder", "page-ranges", "copies", "collate",
+                                         "sides", "number-up", "number-up-layout", "job-sheets"};
+    return !notGiven.contains(name);
 }
 
 QString QuotedOption(const QString& name, const QString& value)
 {
     return value.contains(' ') ? QString("%1='%2'").arg(name, value) : QString("%1=%2").arg(name, value);
 }
+
+// The paper by the name CUPS knows it, a size of the user's own as a custom one.
+QString MediaOf(const QPageSize& paper)
+{
+    if (paper.id() != QPageSize::Custom)
+        return paper.key();
+    const QSizeF size = paper.size(QPageSize::Millimeter);
+    return QString("custom_page_%1x%2mm").arg(size.width(), 0, 'f', 2).arg(size.height(), 0, 'f', 2);
+}
+
+// Hides or fixes the choices of the printer's properties, once that dialog is made (Qt makes it
+// when the Properties button is first pressed, and again for another printer).
+class PropertiesLimits : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* properties = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child()))
+                Limit(*properties);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Qt's widgets by their object names.
+    static void Limit(QDialog& properties)
+    {
+        if (auto* portrait = properties.findChild<QWidget*>("portrait"))
+            portrait->parentWidget()->setEnabled(false);
+        if (auto* margin = properties.findChild<QWidget*>("topMargin"))
+            margin->parentWidget()->hide();
+        for (const char* fixed : {"pagesPerSheetButtonGroup", "bannerPagesGroupBox"})
+            if (auto* group = properties.findChild<QWidget*>(fixed))
+                group->setEnabled(false);
+    }
+};
 
 }
 
@@ -78,27 +122,28 @@ PrintDestination DestinationOf(const QPrinter& printer)
         destination.deviceNames = printer.printerName().toLocal8Bit();
     }
     QStringList options;
-    const QString media = printer.pageLayout().pageSize().key();
+    const QString media = MediaOf(printer.pageLayout().pageSize());
     if (!media.isEmpty())
         options << "media=" + media;
     if (printer.resolution() > 0)
         options << QString("Resolution=%1dpi").arg(printer.resolution());
-    if (printer.outputFormat() != QPrinter::PdfFormat) {
-        // What the printer does with the sheets (sides, pages per sheet, banners...).
-        if (printer.duplex() == QPrinter::DuplexLongSide)
-            options << "sides=two-sided-long-edge";
-        else if (printer.duplex() == QPrinter::DuplexShortSide)
-            options << "sides=two-sided-short-edge";
-        const QStringList dialog = printer.printEngine()->property(CUPS_OPTIONS).toStringList();
-        for (qsizetype index = 0; index + 1 < dialog.size(); index += 2)
-            if (!IsPageListOption(dialog[index]))
-                options << QuotedOption(dialog[index], dialog[index + 1]);
-    }
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        options << PrinterOptions(printer.printEngine()->property(CUPS_OPTIONS).toStringList());
     destination.deviceMode = options.join(' ').toLatin1();
     return destination;
 }
 
-void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow)
+QStringList PrinterOptions(const QStringList& dialogOptions)
+{
+    QStringList options;
+    for (qsizetype index = 0; index + 1 < dialogOptions.size(); index += 2)
+        if (IsPrinterOption(dialogOptions[index]))
+            options << QuotedOption(dialogOptions[index], dialogOptions[index + 1]);
+    return options;
+}
+
+// Qt's widgets are found by their object names.
+void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow, const QString& pdfPath)
 {
     dialog.printer()->setFromTo(1, pageCount);
     dialog.setMinMax(1, pageCount);
@@ -106,6 +151,12 @@ void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow)
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    for (const char* fixed : {"colorMode", "duplex"})
+        if (auto* group = dialog.findChild<QWidget*>(fixed))
+            group->setEnabled(false);
+    if (auto* file = dialog.findChild<QLineEdit*>("filename"))
+        file->setText(pdfPath);
+    dialog.installEventFilter(new PropertiesLimits(&dialog));
 }
 
 std::vector<int32_t> PagesToPrint(const QPrinter& printer, int32_t pageCount, int32_t pageOnShow)

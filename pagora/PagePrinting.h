@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -14,8 +15,7 @@ class QPrinter;
 class QWidget;
 
 // The library's names for a QPrinter's choice: the CUPS destination or the PDF file, and
-// CUPS options (media, resolution, and on a printer what the dialog set for the sheets:
-// sides, pages per sheet, banners...).
+// CUPS options (media, resolution, and on a printer the PrinterOptions() of the dialog).
 struct PrintDestination
 {
     QByteArray deviceNames;
@@ -23,9 +23,19 @@ struct PrintDestination
 };
 PrintDestination DestinationOf(const QPrinter& printer);
 
+// Of the print dialog's CUPS options (name, value, name, value...), those a printer is given,
+// as "name=value": the library prints every page as a job of its own, so options that act
+// across the sheets of a job (sides, pages per sheet, banner pages) are left out, and so are
+// those the page list carries out (page set, order, ranges, copies).
+QStringList PrinterOptions(const QStringList& dialogOptions);
+
 // Makes the print dialog offer what printing carries out: all pages, page ranges of the
-// document's pages, the page on show (when `pageOnShow`), and copies, each copy whole.
-void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow);
+// document's pages, the page on show (when `pageOnShow`), copies, each copy whole, and the
+// paper; it proposes `pdfPath` for printing into a file. What cannot be carried out is shown
+// fixed: colour mode and two-sided printing, and in the printer's properties portrait
+// orientation, pages per sheet and banner pages; the margins (the printer's own, or none in a
+// PDF file) are not shown.
+void OfferPrintChoices(QPrintDialog& dialog, int32_t pageCount, bool pageOnShow, const QString& pdfPath);
 
 // The pages the printer's settings ask for (all, the page on show, or page ranges; odd or
 // even pages only; in reverse order), numbered from 0, repeated whole for each copy.

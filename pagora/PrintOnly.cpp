@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "ErrorText.h"
+#include "FaxOrigin.h"
 #include "PageDocument.h"
 #include "PagePrinting.h"
 
@@ -16,7 +17,7 @@ int PrintFileOnly(const QString& path)
     if (result >= 0) {
         QPrinter printer(QPrinter::HighResolution);
         QPrintDialog dialog(&printer);
-        OfferPrintChoices(dialog, document.PageCount(), false);
+        OfferPrintChoices(dialog, document.PageCount(), false, ExportPath(path, FindFaxOrigin(path), "pdf"));
         dialog.setWindowTitle(QObject::tr("Print %1").arg(QFileInfo(path).fileName()));
         if (dialog.exec() != QDialog::Accepted)
             return 0;

@@ -1,5 +1,6 @@
 // The side pane of page thumbnails: each page as turned, reduced by the image library, made
-// one at a time while the window is idle; choosing one shows that page.
+// one at a time while the window is idle, in items sized for them from the start; choosing one
+// shows that page.
 #pragma once
 
 #include <QListWidget>
@@ -32,6 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QSize ItemSize(int32_t page) const;
     void DrawNext();
 
     const PageDocument& document;

@@ -39,11 +39,12 @@ void WriteWindowSettings(const WindowSettings& settings)
     file.setValue("Zoom", settings.zoom);
 }
 
-QRect FitOnScreen(QRect wanted, const QRect& screen)
+QRect FitOnScreen(const QRect& wanted, const QMargins& frame, const QRect& screen)
 {
-    wanted.setWidth(std::min(wanted.width(), screen.width()));
-    wanted.setHeight(std::min(wanted.height(), screen.height()));
-    wanted.moveLeft(std::clamp(wanted.left(), screen.left(), screen.right() + 1 - wanted.width()));
-    wanted.moveTop(std::clamp(wanted.top(), screen.top(), screen.bottom() + 1 - wanted.height()));
-    return wanted;
+    QRect outer(wanted.topLeft(), wanted.size().grownBy(frame));
+    outer.setWidth(std::min(outer.width(), screen.width()));
+    outer.setHeight(std::min(outer.height(), screen.height()));
+    outer.moveLeft(std::clamp(outer.left(), screen.left(), screen.right() + 1 - outer.width()));
+    outer.moveTop(std::clamp(outer.top(), screen.top(), screen.bottom() + 1 - outer.height()));
+    return {outer.topLeft(), outer.size().shrunkBy(frame)};
 }

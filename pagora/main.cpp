@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "FileWindowLink.h"
@@ -28,6 +29,18 @@ void PrintUsage()
               "The window's size, place and zoom are kept in $XDG_CONFIG_HOME/Halvane/Pelorin.conf.");
 }
 
+// Qt ends the process when its platform cannot start; the window needs a display, unless a
+// platform is chosen explicitly (offscreen).
+bool HasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -41,6 +54,14 @@ int main(int argc, char* argv[])
             std::printf("pagora %s\n", PELORIN_VERSION);
             return 0;
         }
+        if (argv[index][0] == '-' && argv[index][1] != '\0') {
+            std::fprintf(stderr, "pagora: unknown option '%s'\nTry 'pagora --help' for more information.\n", argv[index]);
+            return 2;
+        }
+    }
+    if (!HasDisplay()) {
+        std::fputs("pagora: the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY).\n", stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pagora");

@@ -330,7 +330,9 @@ typedef int32_t (*AbortProc)(intptr_t printerContext, int32_t code);
    a name ending in ".pdf", for that PDF file; `deviceMode` is NULL or CUPS options such as
    "media=A4 Resolution=300dpi" (media names in any of CUPS's forms and any letter case:
    "letter", "na-letter", "a5"). Returns 0 when the destination does not exist. Resolution
-   and media come from the options, else from the destination's defaults, else 300 dpi on A4. */
+   and media come from the options, else from the destination's defaults, else 300 dpi on A4.
+   The library's own option "sheet=picture" prints each picture on a sheet of the picture's
+   physical size (to the next whole point), without margins, instead of on the media. */
 LUMETRA_API intptr_t LIBGetPrinterDC(const char* deviceNames, const char* deviceMode);
 LUMETRA_API int32_t LIBDeletePrinterDC(intptr_t printerContext);
 

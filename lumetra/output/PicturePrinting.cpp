@@ -1,6 +1,7 @@
 // Printing one picture page: mapped so that one logical unit is one picture pixel, at true
 // size, shrunk to the sheet height when it nearly fits, else continued over further sheets.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,26 @@ PrintMapping SetupPrintMapping(const PictureMetric& metric, const PrinterContext
             mapping.xDpi = std::max<int32_t>(1, int32_t(int64_t(metric.width) * device.xDpi / device.printableWidth));
     }
     return mapping;
+}
+
+// The device of a picture printed on a sheet of its own size, when the context asks for that:
+// the sheet is the picture's physical size (rounded up to whole points, which a PDF file keeps
+// exactly when the sheet size changes), all of it printable, so that the picture lies on it
+// whole at true size.
+PrinterContext SheetFor(const PictureMetric& metric, const PrinterContext& device)
+{
+    PrinterContext sized = device;
+    if (!device.pictureSheets)
+        return sized;
+    const int32_t xDpi = metric.xDpi > 0 ? metric.xDpi : device.xDpi;
+    const int32_t yDpi = metric.yDpi > 0 ? metric.yDpi : device.yDpi;
+    sized.sheetWidth = std::ceil(metric.width * 72.0 / xDpi);
+    sized.sheetHeight = std::ceil(metric.height * 72.0 / yDpi);
+    sized.printableLeft = 0;
+    sized.printableTop = 0;
+    sized.printableWidth = int32_t((int64_t(metric.width) * device.xDpi + xDpi - 1) / xDpi);
+    sized.printableHeight = int32_t((int64_t(metric.height) * device.yDpi + yDpi - 1) / yDpi);
+    return sized;
 }
 
 // An image whose rows fit its strips and whose pixels fit its rows can be printed; a wider
@@ -150,7 +171,7 @@ int32_t PrintImagePage(int32_t image, PrintSession& session)
     PrintSpool* spool = session.Spool();
     if (!spool)
         return LIB_ERR_NO_PRINTER;
-    const PrinterContext& device = spool->Context();
+    const PrinterContext device = SheetFor(metric, spool->Context());
     // Strip bits are black where they are set unless the picture says set is white; inverting
     // turns that round.
     bool setBitIsBlack = (metric.whiteIsOne == 0) != ((session.Options() & PRINT_INVERT) != 0);
@@ -161,7 +182,7 @@ int32_t PrintImagePage(int32_t image, PrintSession& session)
 
     spool->StartJob("");
     for (int32_t offset = 0;;) {
-        cairo_t* sheet = spool->StartSheet();
+        cairo_t* sheet = spool->StartSheet(device);
         if (!sheet)
             return EndFailedJob(*spool, LIB_ERR_PRINT);
         SheetPiece piece{std::max(0, mapping.originX), std::min(width, mapping.originX + sheetColumns), offset,

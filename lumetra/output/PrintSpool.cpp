@@ -62,7 +62,7 @@ void PrintSpool::StartJob(const std::string& title)
     jobTitle = title;
 }
 
-bool PrintSpool::OpenSpoolFile()
+bool PrintSpool::OpenSpoolFile(const PrinterContext& size)
 {
     spoolPath = context.pdfPath.empty() ? TemporaryFolder() + "/lumetra-job-XXXXXX" : context.pdfPath + ".XXXXXX";
     spoolDescriptor = ::mkstemp(spoolPath.data());
@@ -73,7 +73,9 @@ bool PrintSpool::OpenSpoolFile()
     if (!context.pdfPath.empty())
         ::fchmod(spoolDescriptor, 0666 & ~CurrentUmask());
     writeFailed = false;
-    surface = cairo_pdf_surface_create_for_stream(WriteSpool, this, context.sheetWidth, context.sheetHeight);
+    surface = cairo_pdf_surface_create_for_stream(WriteSpool, this, size.sheetWidth, size.sheetHeight);
+    surfaceWidth = size.sheetWidth;
+    surfaceHeight = size.sheetHeight;
     return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -102,13 +104,21 @@ void PrintSpool::DiscardSpoolFile()
     spoolPath.clear();
 }
 
-cairo_t* PrintSpool::StartSheet()
+cairo_t* PrintSpool::StartSheet(const PrinterContext& size)
 {
-    if (aborted || (!surface && !OpenSpoolFile()))
+    if (aborted || (!surface && !OpenSpoolFile(size)))
         return nullptr;
+    // A sheet of another size than the one before, set before anything is drawn on it. cairo
+    // then draws only inside the whole points of the new size, so only a size changed to whole
+    // points keeps all of a picture; the media's sheets never change size.
+    if (size.sheetWidth != surfaceWidth || size.sheetHeight != surfaceHeight) {
+        cairo_pdf_surface_set_size(surface, size.sheetWidth, size.sheetHeight);
+        surfaceWidth = size.sheetWidth;
+        surfaceHeight = size.sheetHeight;
+    }
     sheet = cairo_create(surface);
-    cairo_translate(sheet, context.printableLeft, context.printableTop);
-    cairo_scale(sheet, 72.0 / context.xDpi, 72.0 / context.yDpi);
+    cairo_translate(sheet, size.printableLeft, size.printableTop);
+    cairo_scale(sheet, 72.0 / size.xDpi, 72.0 / size.yDpi);
     // No clip to the printable area: the printing keeps inside it, and cairo would emit the
     // clip rounded to whole points, cutting the last column off pictures that touch it.
     return sheet;

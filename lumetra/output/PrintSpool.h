@@ -21,9 +21,10 @@ public:
     const PrinterContext& Context() const { return context; }
 
     void StartJob(const std::string& title);
-    // A drawing context for the next sheet whose units are the device pixels of the printable
-    // area, or nullptr when the sheet cannot be made.
-    cairo_t* StartSheet();
+    // A drawing context for the next sheet, of the size and printable area that `size` gives
+    // (the context's own, or one sized for a picture), whose units are the device pixels of the
+    // printable area; nullptr when the sheet cannot be made.
+    cairo_t* StartSheet(const PrinterContext& size);
     bool EndSheet();
     bool EndJob();
     void AbortJob();
@@ -31,7 +32,7 @@ public:
     bool Finish();
 
 private:
-    bool OpenSpoolFile();
+    bool OpenSpoolFile(const PrinterContext& size);
     bool CloseSpoolFile();
     void DiscardSpoolFile();
     bool SubmitJob();
@@ -42,6 +43,8 @@ private:
     int spoolDescriptor = -1;
     bool writeFailed = false;
     cairo_surface_t* surface = nullptr;
+    double surfaceWidth = 0;    // the size of the surface's sheets, in points
+    double surfaceHeight = 0;
     cairo_t* sheet = nullptr;
     bool gathered = false;      // a PDF file holds at least one finished job
     bool aborted = false;

@@ -151,8 +151,11 @@ bool SetUpContext(PrinterContext& context, const char* deviceNames, const char* 
     const char* resolution = cupsGetOption("Resolution", count, parsed);
     if (!resolution)
         resolution = cupsGetOption("printer-resolution", count, parsed);
+    const char* sheet = cupsGetOption("sheet", count, parsed);
+    context.pictureSheets = sheet && strcmp(sheet, "picture") == 0;
     for (int i = 0; i < count; ++i)
-        context.options.emplace_back(parsed[i].name, parsed[i].value);
+        if (strcmp(parsed[i].name, "sheet") != 0) // the library's own, not the destination's
+            context.options.emplace_back(parsed[i].name, parsed[i].value);
 
     DestinationDefaults defaults;
     bool ok = true;

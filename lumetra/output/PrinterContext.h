@@ -21,6 +21,7 @@ struct PrinterContext
     double printableTop = 0;
     int32_t printableWidth = 0;   // the printable area in device pixels (HORZRES, VERTRES)
     int32_t printableHeight = 0;
+    bool pictureSheets = false;   // each picture on a sheet of its own size ("sheet=picture")
 };
 
 // The context of a registered printer-context handle, or nullptr.

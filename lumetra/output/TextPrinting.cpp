@@ -81,7 +81,7 @@ int32_t PrintTextFile(int32_t textImage, FileRef file, PrintSession& session)
 
     spool->StartJob(documentName);
     for (int32_t line = 0; line < lines;) {
-        cairo_t* sheet = spool->StartSheet();
+        cairo_t* sheet = spool->StartSheet(device);
         if (!sheet) {
             spool->AbortJob();
             return LIB_ERR_PRINT;

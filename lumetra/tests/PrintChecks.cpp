@@ -27,11 +27,13 @@ std::string WriteFaxTiff(const std::string& name, const BitImage& page, int32_t 
     return RunProgram(arguments, tiff) == 0 ? tiff : std::string();
 }
 
-PdfSheets ReadPdfSheets(const std::string& pdf)
+// Asked for one page, pdfinfo names its size in a line "Page    N size: W x H pts".
+PdfSheets ReadPdfSheets(const std::string& pdf, int32_t sheet)
 {
     PdfSheets sheets;
     std::string info = TempPath("pdfinfo.txt");
-    if (RunProgram({"pdfinfo", pdf}, info) != 0)
+    const std::string page = std::to_string(sheet);
+    if (RunProgram({"pdfinfo", "-f", page, "-l", page, pdf}, info) != 0)
         return sheets;
     std::vector<uint8_t> bytes = ReadFile(info);
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
@@ -39,8 +41,9 @@ PdfSheets ReadPdfSheets(const std::string& pdf)
     while (std::getline(lines, line)) {
         if (line.rfind("Pages:", 0) == 0)
             sheets.count = std::stoi(line.substr(6));
-        if (line.rfind("Page size:", 0) == 0)
-            std::sscanf(line.c_str() + 10, "%lf x %lf", &sheets.widthPoints, &sheets.heightPoints);
+        const size_t size = line.find(" size:");
+        if (line.rfind("Page ", 0) == 0 && size != std::string::npos)
+            std::sscanf(line.c_str() + size + 6, "%lf x %lf", &sheets.widthPoints, &sheets.heightPoints);
     }
     return sheets;
 }

@@ -24,8 +24,8 @@ struct PdfSheets
     double widthPoints = 0;
     double heightPoints = 0;
 };
-// The page count and the size of the first page, as pdfinfo reports them.
-PdfSheets ReadPdfSheets(const std::string& pdf);
+// The page count and the size of page `sheet` (1 for the first), as pdfinfo reports them.
+PdfSheets ReadPdfSheets(const std::string& pdf, int32_t sheet = 1);
 
 // A grey rendering of one sheet: 1 = dark pixel.
 struct Rendering

@@ -96,6 +96,34 @@ TEST_F(PrintIntoPdf, FaxPagesPrintAtTrueSizeShrunkOrContinuedOverSheets)
     }
 }
 
+// With "sheet=picture" each sheet is its picture's physical size (to the next whole point),
+// without margins: the pages of one file (a fine page and a short standard one) print whole at
+// true size on sheets that differ.
+TEST_F(PrintIntoPdf, SheetsOfThePicturesOwnSize)
+{
+    const struct
+    {
+        BitImage page;
+        int32_t yDpi;
+    } pages[] = {{MakeTestPage(1728, 2200, 1), 196}, {MakeTestPage(1728, 800, 2), 98}};
+    std::vector<std::string> arguments = {"tiffcp"};
+    for (const auto& each : pages)
+        arguments.push_back(WriteFaxTiff("page" + std::to_string(arguments.size()), each.page, 204, each.yDpi));
+    const std::string fax = TempPath("sizes.tif");
+    arguments.push_back(fax);
+    ASSERT_EQ(RunProgram(arguments), 0);
+    ASSERT_EQ(LIBPrintDocument(PathRef(fax), "sheet=picture media=a4", pdf.c_str(), nullptr, nullptr, 0, &counter, 0, 0, 0), 0);
+    for (int32_t sheet = 1; sheet <= 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const auto& printed = pages[sheet - 1];
+        const PdfSheets sheets = ReadPdfSheets(pdf, sheet);
+        EXPECT_EQ(sheets.count, 2);
+        EXPECT_EQ(sheets.widthPoints, std::ceil(1728 * 72.0 / 204));
+        EXPECT_EQ(sheets.heightPoints, std::ceil(printed.page.height * 72.0 / printed.yDpi));
+        EXPECT_EQ(MismatchShare(printed.page, pdf, sheet, SheetPlacement{204, printed.yDpi}), 0.0);
+    }
+}
+
 TEST_F(PrintIntoPdf, InversionFollowsThePicturesSenseOfBlack)
 {
     BitImage page = MakeTestPage(600, 700, 7);

@@ -2,17 +2,31 @@
 // copies asked for, saving the turned pages back, exporting PDF and PNG.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Fixtures.h"
 #include "PagePrinting.h"
+#include "PageSaving.h"
 #include "PageView.h"
 #include "ViewerWindow.h"
 #include "lumetra.h"
@@ -117,24 +131,27 @@ TEST_F(PagoraOutput, PrintingAllPagesTakesEveryPageAsTurned)
     EXPECT_LT(DarkShare(sheet, 5, 5, 20, 20), 0.1);
 }
 
-TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
+// The page ranges, copies and paper (a named size or one of the user's own) the dialog asks for.
+TEST_F(PagoraOutput, PrintingTakesThePageRangesCopiesAndPaperAsked)
 {
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
     Open(WriteFaxTiff("ranges.tif", {{MakePage(1728, 1100, 1), false}, {MakePage(1728, 1100, 2), false}, {MakePage(1728, 1100, 3), false}}));
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
+    const QPageSize a4(QPageSize::A4), a5(QPageSize::A5), own(QSizeF(100, 150), QPageSize::Millimeter);
     const struct
     {
         QPrinter::PrintRange range;
         int from, to, copies;
+        QPageSize paper;
         int sheets;
     } cases[] = {
-        {QPrinter::PageRange, 2, 3, 1, 2},
-        {QPrinter::PageRange, 3, 3, 1, 1},
-        {QPrinter::PageRange, 2, 3, 2, 4},
-        {QPrinter::AllPages, 0, 0, 2, 6},
-        {QPrinter::CurrentPage, 0, 0, 3, 3},
+        {QPrinter::PageRange, 2, 3, 1, a4, 2},
+        {QPrinter::PageRange, 3, 3, 1, a4, 1},
+        {QPrinter::PageRange, 2, 3, 2, a4, 4},
+        {QPrinter::AllPages, 0, 0, 2, a5, 12},     // a page runs on over two sheets
+        {QPrinter::CurrentPage, 0, 0, 3, own, 6},
     };
     int index = 0;
     for (const auto& asked : cases) {
@@ -144,9 +161,72 @@ TEST_F(PagoraOutput, PrintingTakesThePageRangesAndCopiesAsked)
         printer.setPrintRange(asked.range);
         printer.setFromTo(asked.from, asked.to);
         printer.setCopyCount(asked.copies);
+        printer.setPageSize(asked.paper);
         ASSERT_EQ(window->Print(printer), QString());
         EXPECT_EQ(PdfPageCount(pdf), asked.sheets);
+        const QRegularExpressionMatch size =
+            QRegularExpression("Page size: +([0-9.]+) x ([0-9.]+) pts").match(Output("pdfinfo", {pdf}));
+        ASSERT_TRUE(size.hasMatch());
+        EXPECT_NEAR(size.captured(1).toDouble(), asked.paper.sizePoints().width(), 1.0);
+        EXPECT_NEAR(size.captured(2).toDouble(), asked.paper.sizePoints().height(), 1.0);
     }
+}
+
+// The dialog offers nothing that printing cannot carry out: colour mode, two-sided printing,
+// orientation, margins, pages per sheet and banner pages are fixed; a PDF file is proposed
+// under the export name in the documents folder.
+TEST_F(PagoraOutput, ThePrintDialogOffersOnlyWhatPrintingCarriesOut)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    Open(WriteFaxTiff("offered.tif"));
+    bool seen = false, propertiesSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        for (const char* fixed : {"colorMode", "duplex"}) {
+            auto* widget = dialog->findChild<QWidget*>(fixed);
+            ASSERT_NE(widget, nullptr) << fixed;
+            EXPECT_FALSE(widget->isEnabled()) << fixed;
+        }
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->text().toStdString(), QDir(documents).filePath("offered.pdf").toStdString());
+        QTimer::singleShot(0, [&] {
+            auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(properties, dialog);
+            propertiesSeen = true;
+            for (const char* fixed : {"portrait", "landscape", "pagesPerSheetCombo", "startBannerPageCombo"}) {
+                auto* widget = properties->findChild<QWidget*>(fixed);
+                ASSERT_NE(widget, nullptr) << fixed;
+                EXPECT_FALSE(widget->isEnabled()) << fixed;
+            }
+            for (const char* hidden : {"topMargin", "leftMargin"}) {
+                auto* widget = properties->findChild<QWidget*>(hidden);
+                ASSERT_NE(widget, nullptr) << hidden;
+                EXPECT_FALSE(widget->isVisibleTo(properties)) << hidden;
+            }
+            properties->reject();
+        });
+        dialog->findChild<QPushButton*>("properties")->click();
+        dialog->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(propertiesSeen);
+}
+
+// Of the print dialog's CUPS options a printer is given those that hold for a job of one page:
+// every page is a job of its own, so two-sided printing, pages per sheet and banner pages
+// cannot work, and the page list carries out page set, order, ranges and copies.
+TEST(PagoraPageList, OnlyOptionsOfOnePageJobsGoToThePrinter)
+{
+    const QStringList dialog = {"sides", "two-sided-long-edge", "number-up", "2", "number-up-layout", "lrtb",
+                                "job-sheets", "standard,none", "page-set", "odd", "outputorder", "reverse",
+                                "page-ranges", "1-2", "job-priority", "80", "job-billing", "fax office",
+                                "media-type", "photographic"};
+    EXPECT_EQ(PrinterOptions(dialog), QStringList({"job-priority=80", "job-billing='fax office'", "media-type=photographic"}));
 }
 
 // Odd or even pages and the reverse order, from the dialog's Options, are carried out in the
@@ -195,6 +275,58 @@ TEST_F(PagoraOutput, SavingWritesTheTurnedPagesBackInTheFilesOwnCoding)
     EXPECT_EQ(Output("tiffinfo", {path}).count("CCITT Group 3"), 3);
 }
 
+// Save As onto the file on show writes it as Save does: every page, each as turned, after
+// which the file is shown as stored, so that nothing counts as unsaved and no later Save turns
+// a page twice. Fewer pages over it (the page on show, or a one-page format) are refused, since
+// the file's other pages would be lost while the window still shows them.
+TEST_F(PagoraOutput, SavingAsOverTheFileOnShowWritesEveryPageAndLeavesNothingUnsaved)
+{
+    if (!Have("tiffsplit") || !Have("tifftopnm"))
+        GTEST_SKIP() << "libtiff-tools or netpbm are missing";
+    const int pcx = int(std::find_if(SaveFormats().begin(), SaveFormats().end(), [](const SaveFormat& f) { return !f.manyPages; }) -
+                        SaveFormats().begin());
+    const struct
+    {
+        const char* name;
+        int format;
+        bool allPages;
+        bool refused;
+    } cases[] = {
+        {"this page", 0, false, true},
+        {"a one-page format", pcx, true, true},
+        {"all pages", 0, true, false},
+    };
+    for (const auto& saving : cases) {
+        SCOPED_TRACE(saving.name);
+        OpenFaxWithThirdPageTurned("over.tif");
+        const QString path = window->Document().Path();
+        ASSERT_EQ(window->ShowPage(2), QString());
+        const std::vector<Bilevel> before = ReadTiffPages(path);
+        ASSERT_EQ(before.size(), 3u);
+        // The same file by another spelling of its path.
+        const QString samePath = QFileInfo(path).dir().path() + "/./" + QFileInfo(path).fileName();
+        const QString failure = window->SaveAs(samePath, saving.format, saving.allPages);
+        EXPECT_EQ(failure.isEmpty(), !saving.refused) << failure.toStdString();
+        EXPECT_EQ(window->Document().HasTurnedPages(), saving.refused);
+        EXPECT_EQ(window->Document().PageCount(), 3);
+        EXPECT_EQ(window->Document().Page(), 2);
+        const std::vector<Bilevel> after = ReadTiffPages(path);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_TRUE(after[2].black == (saving.refused ? before[2] : HalfTurned(before[2])).black);
+        EXPECT_TRUE(after[0].black == before[0].black);
+    }
+    // Nothing is left to save: closing does not ask.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->button(QMessageBox::Discard)->click();
+        }
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked);
+}
+
 // PCX and DCX files keep their type when the turned pages are written back.
 TEST_F(PagoraOutput, SavingKeepsPcxAndDcxFilesAsTheyAre)
 {
@@ -228,57 +360,117 @@ TEST_F(PagoraOutput, SavingKeepsPcxAndDcxFilesAsTheyAre)
     }
 }
 
-// Closing (Ctrl+W) with turned pages asks; Save keeps the turns in the file, Cancel keeps the
-// window.
-TEST_F(PagoraOutput, ClosingWithTurnedPagesAsksWhetherToSaveThem)
+// Leaving a file with turned pages, by closing the window (Ctrl+W) or by opening another file
+// (here dropped on the window), asks; Save keeps the turns in the file, Discard leaves it as
+// stored, Cancel stays.
+TEST_F(PagoraOutput, LeavingAFileWithTurnedPagesAsksWhetherToSaveThem)
 {
     if (!Have("tiffsplit") || !Have("tifftopnm"))
         GTEST_SKIP() << "libtiff-tools or netpbm are missing";
-    OpenFaxWithThirdPageTurned("asked.tif");
-    const QString path = window->Document().Path();
-    auto answer = [](QMessageBox::StandardButton button) {
-        QTimer::singleShot(0, [button] {
+    const QString other = WriteFaxTiff("other.tif");
+    ASSERT_FALSE(other.isEmpty());
+    auto dropOther = [this, &other] {
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter); // the drop goes where the drag entered
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    };
+    auto closeByKey = [this] { QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> leave;
+        QMessageBox::StandardButton answer;
+        bool left;   // the window went on to the other file, or closed
+        bool turned; // the stored file's page 3 is turned
+    } cases[] = {
+        {"open, cancel", dropOther, QMessageBox::Cancel, false, false},
+        {"open, discard", dropOther, QMessageBox::Discard, true, false},
+        {"open, save", dropOther, QMessageBox::Save, true, true},
+        {"close, cancel", closeByKey, QMessageBox::Cancel, false, false},
+        {"close, save", closeByKey, QMessageBox::Save, true, true},
+    };
+    for (const auto& leaving : cases) {
+        SCOPED_TRACE(leaving.name);
+        OpenFaxWithThirdPageTurned("asked.tif");
+        const QString path = window->Document().Path();
+        window->activateWindow(); // a box before had the keyboard
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const std::vector<Bilevel> before = ReadTiffPages(path);
+        ASSERT_EQ(before.size(), 3u);
+        bool asked = false;
+        QTimer::singleShot(0, [&asked, &leaving] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), "Save the turned pages?");
-            box->button(button)->click();
+            asked = box->text() == "Save the turned pages?";
+            box->button(leaving.answer)->click();
         });
-    };
-    const std::vector<Bilevel> before = ReadTiffPages(path);
-    ASSERT_EQ(before.size(), 3u);
-    answer(QMessageBox::Cancel);
-    EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->Document().HasTurnedPages());
-    window->activateWindow(); // the box had the keyboard
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    answer(QMessageBox::Save);
-    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
-    EXPECT_FALSE(window->isVisible());
-    const std::vector<Bilevel> after = ReadTiffPages(path);
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_TRUE(after[2].black == HalfTurned(before[2]).black);
+        leaving.leave();
+        EXPECT_TRUE(asked);
+        const bool stayed = window->isVisible() && window->Document().Path() == path;
+        EXPECT_EQ(stayed, !leaving.left);
+        EXPECT_EQ(window->Document().Path() == path && window->Document().HasTurnedPages(), !leaving.left);
+        const std::vector<Bilevel> after = ReadTiffPages(path);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_TRUE(after[2].black == (leaving.turned ? HalfTurned(before[2]) : before[2]).black);
+    }
 }
 
+// The File menu's keys, named outright where the platform's key scheme has none (Save As).
+TEST_F(PagoraOutput, FileKeysOpenTheirDialogs)
+{
+    Open(WriteFaxTiff("keys.tif"));
+    const struct
+    {
+        QKeyCombination key;
+        QString dialog; // its title
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_O, "Open"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "Save As"},
+        {Qt::CTRL | Qt::Key_P, "Print"},
+    };
+    for (const auto& pressed : cases) {
+        SCOPED_TRACE(pressed.dialog.toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(window.get(), pressed.key.key(), pressed.key.keyboardModifiers());
+        EXPECT_EQ(shown, pressed.dialog);
+    }
+}
+
+// Each page on a sheet of its own physical size: a fine page and a short standard one.
 TEST_F(PagoraOutput, ExportAsPdfGivesOnePageEachAtItsPhysicalSize)
 {
     if (!Have("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
-    Open(WriteFaxTiff("export.tif"));
+    Open(WriteFaxTiff("export.tif", {{MakePage(1728, 2200, 1), true}, {MakePage(1728, 800, 2), false}}));
     const QString pdf = TempFile("export.pdf");
     ASSERT_EQ(window->ExportPdf(pdf), QString());
     EXPECT_EQ(PdfPageCount(pdf), 2);
-    // 1728 columns at 200 dpi and 1101 rows at 100 dpi (2201 at 200): 8.64 x 11 inches, to
-    // within a point (the sheet is named in hundredths of a millimetre).
-    int sizes = 0;
+    QList<QSizeF> sheets;
     for (const QString& line : Output("pdfinfo", {"-f", "1", "-l", "2", pdf}).split('\n')) {
         const QRegularExpressionMatch size = QRegularExpression("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts").match(line);
-        if (!size.hasMatch())
-            continue;
-        ++sizes;
-        EXPECT_NEAR(size.captured(1).toDouble(), 8.64 * 72, 1.0) << line.toStdString();
-        EXPECT_NEAR(size.captured(2).toDouble(), 11.01 * 72, 1.0) << line.toStdString();
+        if (size.hasMatch())
+            sheets << QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
     }
-    EXPECT_EQ(sizes, 2);
+    ASSERT_EQ(sheets.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page + 1);
+        // To within a point: the sheet is rounded up to whole points.
+        const PictureMetric& metric = window->Document().PageMetric(page);
+        EXPECT_NEAR(sheets[page].width(), 72.0 * metric.width / metric.xDpi + 0.5, 0.5);
+        EXPECT_NEAR(sheets[page].height(), 72.0 * metric.height / metric.yDpi + 0.5, 0.5);
+    }
+    EXPECT_LT(sheets[1].height(), sheets[0].height() * 3 / 4);
 }
 
 TEST_F(PagoraOutput, ExportAsPngGivesThePagesRowsInTrueProportions)

@@ -1,13 +1,19 @@
 // Reading a document as in a desktop document viewer: pages one below the other, scrolling a
 // screenful across page borders, the page number box, the window kept as it was left and one
 // window per file, titled with the fax's sender and time.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -113,8 +119,9 @@ TEST_F(PagoraReading, ThePageBoxGoesToThePageTyped)
     EXPECT_EQ(box->value(), 20);
 }
 
-// F9 shows the pages reduced by the library, with their true proportions and turns; choosing
-// one shows that page.
+// F9 shows the pages reduced by the library, with their true proportions and turns, each with
+// its label below it and no two overlapping, from the start and after turns; choosing one
+// shows that page.
 TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
 {
     Open(ThreePageFax("thumbnails.tif"));
@@ -124,7 +131,20 @@ TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
     ASSERT_TRUE(pane->isVisible());
     ASSERT_EQ(pane->count(), 3);
     auto drawn = [pane](int row) { return pane->item(row)->icon().availableSizes().value(0); };
+    auto expectLaidOut = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        for (int row = 0; row < pane->count(); ++row) {
+            const QRect item = pane->visualItemRect(pane->item(row));
+            const int label = pane->fontMetrics().height();
+            EXPECT_GE(item.height(), drawn(row).height() + label) << "page " << row + 1;
+            EXPECT_GE(item.width(), std::max(drawn(row).width(), pane->fontMetrics().horizontalAdvance(pane->item(row)->text())));
+            for (int other = row + 1; other < pane->count(); ++other)
+                EXPECT_FALSE(item.intersects(pane->visualItemRect(pane->item(other)))) << "pages " << row + 1 << " and " << other + 1;
+        }
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(2).isEmpty(); }, 10000));
+    expectLaidOut("drawn");
     // 1728 x 1101 at 200 x 100 dpi is 1728 x 2202 in square pixels: an eighth of it.
     EXPECT_NEAR(drawn(0).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
     EXPECT_NEAR(drawn(0).height(), 2202 / 8, 2);
@@ -135,8 +155,17 @@ TEST_F(PagoraReading, TheThumbnailPaneShowsEveryPageAndGoesToTheOneChosen)
     ASSERT_EQ(window->TurnPage(Turn::Right), QString());
     EXPECT_NEAR(drawn(2).width(), ThumbnailPane::THUMBNAIL_WIDTH, 1);
     EXPECT_LT(drawn(2).height(), drawn(2).width());
+    // The first page turned across and saved so, then turned back: its item grows beyond the
+    // room it was laid out with.
     QTest::keyClick(window.get(), Qt::Key_Home);
     EXPECT_EQ(pane->currentRow(), 0);
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    expectLaidOut("turned across");
+    ASSERT_EQ(window->SaveTurnedPages(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn(2).isEmpty(); }, 10000));
+    expectLaidOut("saved across");
+    ASSERT_EQ(window->TurnPage(Turn::Left), QString());
+    expectLaidOut("turned back");
 }
 
 // A TIFF page without resolution tags (netpbm writes none unless asked) has no resolution to show.
@@ -186,20 +215,28 @@ TEST(PagoraIcons, ToolbarIconsAreLightOnADarkPalette)
     EXPECT_GE(icons, 12);
 }
 
+// The window and its frame (title bar and borders) lie whole on the screen.
 TEST(PagoraWindowPlace, AWindowIsMovedAndShrunkOntoTheScreen)
 {
     const QRect screen(0, 0, 1366, 768);
+    const QMargins none, frame(4, 30, 4, 4);
     const struct
     {
-        QRect wanted, placed;
+        QRect wanted; // the frame's top left corner and the window's size
+        QMargins frame;
+        QRect placed;
     } cases[] = {
-        {{100, 50, 900, 600}, {100, 50, 900, 600}},   // fits: kept
-        {{0, 0, 900, 1000}, {0, 0, 900, 768}},        // too tall: shortened
-        {{1000, 500, 900, 600}, {466, 168, 900, 600}}, // off the bottom right: moved in
-        {{-300, -40, 2000, 900}, {0, 0, 1366, 768}},  // larger than the screen
+        {{100, 50, 900, 600}, none, {100, 50, 900, 600}},    // fits: kept
+        {{0, 0, 900, 1000}, none, {0, 0, 900, 768}},         // too tall: shortened
+        {{1000, 500, 900, 600}, none, {466, 168, 900, 600}}, // off the bottom right: moved in
+        {{-300, -40, 2000, 900}, none, {0, 0, 1366, 768}},   // larger than the screen
+        {{100, 50, 900, 600}, frame, {100, 50, 900, 600}},
+        {{0, 0, 900, 1000}, frame, {0, 0, 900, 734}},         // the first window on a small screen
+        {{1000, 500, 900, 600}, frame, {458, 134, 900, 600}},
+        {{-300, -40, 2000, 900}, frame, {0, 0, 1358, 734}},
     };
     for (const auto& each : cases)
-        EXPECT_EQ(FitOnScreen(each.wanted, screen), each.placed);
+        EXPECT_EQ(FitOnScreen(each.wanted, each.frame, screen), each.placed);
 }
 
 TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
@@ -220,9 +257,17 @@ TEST(PagoraWindowPlace, SizePlaceAndZoomModeAreKeptAcrossRuns)
     EXPECT_EQ(second.size(), QSize(640, 480));
     EXPECT_EQ(second.pos(), kept.geometry.topLeft());
     EXPECT_EQ(second.View()->Mode(), ZoomMode::FitPage);
+
+    // Before its frame is known, a window too tall for the screen leaves room for one.
+    WriteWindowSettings({QRect(0, 0, 640, 5000), ZoomMode::FitWidth, 1.0});
+    MainWindow tall;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(tall.height(), screen.height() - FRAME_RESERVE.top() - FRAME_RESERVE.bottom());
 }
 
-// A second viewer started on the file on show raises the first window and ends.
+// One window per file: a second viewer started on the file on show raises the first window
+// and ends; a file dropped on (or opened in) a window raises the window that shows it already,
+// another viewer's or this one, instead of opening it a second time.
 TEST_F(PagoraReading, ViewingAFileAlreadyOnShowRaisesItsWindow)
 {
     const QString path = ThreePageFax("once.tif");
@@ -237,6 +282,35 @@ TEST_F(PagoraReading, ViewingAFileAlreadyOnShowRaisesItsWindow)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(raised.count(), 1);
+
+    const QString other = ThreePageFax("elsewhere.tif");
+    QProcess showing;
+    showing.start(PAGORA_PROGRAM, {other});
+    ASSERT_TRUE(showing.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileWindowLink::RaiseWindowOf(other); }, 20000));
+    ASSERT_EQ(window->TurnPage(Turn::Right), QString());
+    for (const QString& dropped : {other, path}) {
+        SCOPED_TRACE(dropped.toStdString());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        bool asked = false; // whether to save the turned pages, which stay on show
+        QTimer::singleShot(0, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(QMessageBox::Discard)->click();
+            }
+        });
+        QApplication::sendEvent(window.get(), &drop);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(window->Document().Path().toStdString(), path.toStdString());
+        EXPECT_TRUE(window->Document().HasTurnedPages());
+    }
+    EXPECT_EQ(showing.state(), QProcess::Running);
+    showing.kill();
+    showing.waitForFinished();
 }
 
 // The title names the sender and time from the fax log beside the file.
@@ -264,15 +338,39 @@ TEST_F(PagoraReading, TheTitleGivesTheSenderAndTimeFromTheFaxLog)
     EXPECT_EQ(window->windowTitle(), "13093124.tif - Pagora");
 }
 
-TEST(PagoraCommandLine, HelpAndVersionPrintAndEnd)
+// Help and version print and end; an unknown option, or a window without a display, is refused
+// with a message rather than taken as a file name or left to end the process in Qt.
+TEST(PagoraCommandLine, OptionsAndMissingDisplayAreAnsweredAndEnd)
 {
-    for (const char* option : {"--help", "--version"}) {
-        QProcess run;
-        run.start(PAGORA_PROGRAM, {option});
-        ASSERT_TRUE(run.waitForFinished(20000));
-        EXPECT_EQ(run.exitCode(), 0);
-        const QString printed = QString::fromUtf8(run.readAllStandardOutput());
-        EXPECT_TRUE(printed.startsWith(QString(option) == "--help" ? "Usage: pagora" : "pagora ")) << printed.toStdString();
+    const struct
+    {
+        QStringList arguments;
+        bool display;
+        int exitCode;
+        QString output; // the start of the standard output, or of the error output for a failure
+    } cases[] = {
+        {{"--help"}, true, 0, "Usage: pagora"},
+        {{"--version"}, true, 0, "pagora "},
+        {{"-x"}, true, 2, "pagora: unknown option '-x'\nTry 'pagora --help' for more information."},
+        {{"--bogus", "fax.tif"}, false, 2, "pagora: unknown option '--bogus'"},
+        {{"fax.tif"}, false, 1, "pagora: the window needs a display"},
+        {{}, false, 1, "pagora: the window needs a display"},
+        {{"/P", "fax.tif"}, false, 1, "pagora: the window needs a display"},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!run.display)
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(name);
+        program.setProcessEnvironment(environment);
+        program.start(PAGORA_PROGRAM, run.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), run.exitCode);
+        const QString printed = QString::fromUtf8(run.exitCode == 0 ? program.readAllStandardOutput() : program.readAllStandardError());
+        EXPECT_TRUE(printed.startsWith(run.output)) << printed.toStdString();
     }
 }
 
