@@ -99,7 +99,7 @@ TEST_F(InstallerTest, WritesTheViewersDesktopEntryForFaxPictures)
     const QString entry = ViewerEntryPath(folders.dataHome);
     EXPECT_EQ(EntryValue(entry, "Exec").toStdString(), "\"" + target + "/pagora\" %f");
     EXPECT_EQ(EntryValue(entry, "MimeType"), "image/tiff;image/x-pcx;image/vnd.zbrush.pcx;image/x-dcx;");
-    EXPECT_EQ(EntryValue(entry, "Categories"), "Office;Graphics;Viewer;");
+    EXPECT_EQ(EntryValue(entry, "Categories"), "Office;Viewer;");
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
         EXPECT_EQ(ValidatorComplaints(entry), "");
 }
