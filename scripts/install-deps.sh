@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils fonts-dejavu-core
   clang libclang-rt-14-dev desktop-file-utils appstream man-db librsvg2-bin python3 python3-xdg
   xvfb xauth xdotool
+  lintian file debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
