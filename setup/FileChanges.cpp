@@ -23,9 +23,10 @@ bool FileChanges::Remove(const QString& path, const QString& keptFolder)
             return false;
         Note("removed", path);
     }
-    const QString kept = QDir::cleanPath(keptFolder);
+    const QString kept = QDir::cleanPath(keptFolder) + '/';
+    const QDir::Filters anything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     QDir folder = QFileInfo(path).dir();
-    while (QDir::cleanPath(folder.absolutePath()).startsWith(kept + '/') && folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    while (QDir::cleanPath(folder.absolutePath()).startsWith(kept) && folder.isEmpty(anything)) {
         const QString name = folder.absolutePath();
         if (!folder.cdUp() || !folder.rmdir(QFileInfo(name).fileName()))
             break;

@@ -46,15 +46,16 @@ QString CopyToTemporary(const QString& source, const QString& folder, const QStr
         if (block.isEmpty() || out.write(block) != block.size())
             return {};
     }
-    if (!out.flush() || fchmod(out.handle(), (status.st_mode | S_IRUSR | S_IWUSR) & 07777) != 0)
+    if (!out.flush() || fchmod(out.handle(), (status.st_mode | S_IRUSR | S_IWUSR) & 0777) != 0)
         return {};
     out.setAutoRemove(false);
     return out.fileName();
 }
 
 // Puts the program files into the target folder: all are copied to temporary names, then
-// renamed over the old files, which a rename within one folder replaces at once. On a failed
-// copy the temporary copies are removed and `failedSource` names the file.
+// renamed over the old files. A copy is what fails (a missing or unreadable source, a full
+// disk); a rename within one folder needs neither and replaces the old file at once. On a
+// failure the temporary copies are removed and `failedSource` names the file.
 bool CopyPrograms(const QString& sourceFolder, const QString& targetFolder, FileChanges& files,
                   QString& failedSource)
 {
