@@ -3,6 +3,7 @@
 //   pagora FILE       FILE's pages in the window, or the window already showing FILE raised
 //   pagora /P FILE    the print dialog, then the pages chosen of FILE printed
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName("Pagora");
     QApplication::setOrganizationName("Halvane");
     QApplication::setDesktopFileName("halvane-pagora");
+    QApplication::setWindowIcon(QIcon(":/pagora/halvane-pagora.png"));
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.size() == 2 && arguments[0].compare("/P", Qt::CaseInsensitive) == 0)
         return PrintFileOnly(arguments[1]);

@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libtiff-tools netpbm imagemagick
   libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils fonts-dejavu-core
-  clang libclang-rt-14-dev desktop-file-utils python3 python3-xdg
-  xvfb xauth xdotool
+  clang libclang-rt-14-dev desktop-file-utils appstream man-db librsvg2-bin python3 python3-xdg
+  xvfb xauth xdotool x11-utils
+  lintian file debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do

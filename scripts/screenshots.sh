@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Photographs the fax window with three received faxes (light and dark palette) and the setup
-# dialog, on a virtual X display (Xvfb), so that anyone can look at them again:
+# Photographs the fax window with three received faxes (light and dark palette), the setup
+# dialog, and the viewer on the longest fax, on a virtual X display (Xvfb), so that anyone can
+# look at them again; the AppStream metadata names them under the home page's screenshots/:
 #
 #     bash scripts/screenshots.sh [OUTPUT-FOLDER]     (default build/screenshots)
 #
@@ -8,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
-cmake --build build --target fax fax-screenshots modem-emulator
+cmake --build build --target fax fax-screenshots pagora-screenshots modem-emulator
 mkdir -p "$out"
 
 work=$(mktemp -d /tmp/pelorin-screens.XXXXXX)
@@ -20,3 +21,5 @@ use_emulated_modem "$work"
 
 "$work/bin/fax" receive
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/bin/fax-screenshots" "$out"
+largest=$(ls -S "$work"/bin/data/*.tif | head -n 1)
+xvfb-run -a -s "-screen 0 1024x768x24" build/bin/pagora-screenshots "$largest" "$out"

@@ -1,18 +1,14 @@
 #include "ProgramGroups.h"
 
-#include <QDir>
-#include <QFile>
+#include "DesktopEntry.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 namespace {
 
 constexpr char kVendor[] = "halvane";
-constexpr char kIconPicture[] = ":/setup/quenmar.png";
 
 // The file-name form of a group name or item title: lower-case letters and digits, other
 // characters turned into hyphens, prefixed with the vendor.
@@ -30,47 +26,13 @@ QString GroupCategory(const QString& group)
     return "X-" + FileId(group);
 }
 
-// A value of a desktop entry key, escaped as the desktop entry format requires.
-QString EntryValue(QString value)
-{
-    value.replace('\\', "\\\\").replace('\n', "\\n").replace('\t', "\\t").replace('\r', "\\r");
-    if (value.startsWith(' '))
-        value.replace(0, 1, "\\s");
-    return value;
-}
-
-// A program path as the Exec key's single argument: quoted when it holds a reserved
-// character, with quote, backquote, dollar and backslash escaped inside the quotes, and
-// percent signs doubled so that none reads as a field code.
-QString ExecArgument(const QString& path)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    const bool quoted = std::any_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); });
-    QString argument;
-    for (const QChar c : path) {
-        if (quoted && QStringLiteral("\"`$\\").contains(c))
-            argument += '\\';
-        argument += c == '%' ? QStringLiteral("%%") : QString(c);
-    }
-    return quoted ? '"' + argument + '"' : argument;
-}
-
-// Writes a whole file through a temporary copy, so that a failure leaves the old one.
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
-}
-
 QByteArray DirectoryEntry(const QString& group)
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Directory\n"
                           "Name=%1\n"
                           "Icon=folder\n")
-        .arg(EntryValue(group))
+        .arg(EscapedValue(group))
         .toUtf8();
 }
 
@@ -88,26 +50,6 @@ QByteArray MenuFile(const QString& group)
                           "</Menu>\n")
         .arg(group.toHtmlEscaped(), FileId(group), GroupCategory(group))
         .toUtf8();
-}
-
-QByteArray ItemEntry(const QString& programPath, const QString& title, const QString& iconPath,
-                     const QString& group)
-{
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=%1\n"
-                          "Exec=%2\n"
-                          "Icon=%3\n"
-                          "Terminal=false\n"
-                          "Categories=%4;\n")
-        .arg(EntryValue(title), EntryValue(ExecArgument(programPath)), EntryValue(iconPath), GroupCategory(group))
-        .toUtf8();
-}
-
-QByteArray IconPicture()
-{
-    QFile picture(kIconPicture);
-    return picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
 }
 
 } // namespace
@@ -141,12 +83,16 @@ bool ProgramGroups::Execute(const QString& command)
         return ShowGroup(arguments[0]);
     if (verb == "AddItem" && arguments.size() == 2)
         return AddItem(arguments[0], arguments[1]);
+    if (verb == "DeleteItem" && arguments.size() == 1)
+        return RemoveEntry(files, dataHome, FileId(arguments[0]));
+    if (verb == "DeleteGroup" && arguments.size() == 1)
+        return DeleteGroup(arguments[0]);
     return false;
 }
 
 bool ProgramGroups::CreateGroup(const QString& name)
 {
-    if (!WriteFile(DirectoryEntryPath(name), DirectoryEntry(name)) || !WriteFile(MenuFilePath(name), MenuFile(name)))
+    if (!files.Write(DirectoryEntryPath(name), DirectoryEntry(name)) || !files.Write(MenuFilePath(name), MenuFile(name)))
         return false;
     currentGroup = name;
     return true;
@@ -162,12 +108,15 @@ bool ProgramGroups::ShowGroup(const QString& name)
 
 bool ProgramGroups::AddItem(const QString& programPath, const QString& title)
 {
-    if (currentGroup.isEmpty())
-        return false;
-    const QString id = FileId(title);
-    const QString iconPath = dataHome + "/icons/hicolor/64x64/apps/" + id + ".png";
-    return WriteFile(iconPath, IconPicture())
-        && WriteFile(dataHome + "/applications/" + id + ".desktop", ItemEntry(programPath, title, iconPath, currentGroup));
+    return !currentGroup.isEmpty() && WriteEntry(files, dataHome, FileId(title), programPath, GroupCategory(currentGroup));
+}
+
+bool ProgramGroups::DeleteGroup(const QString& name)
+{
+    const bool entryGone = files.Remove(DirectoryEntryPath(name), dataHome);
+    if (currentGroup == name)
+        currentGroup.clear();
+    return files.Remove(MenuFilePath(name), configHome) && entryGone;
 }
 
 QString ProgramGroups::DirectoryEntryPath(const QString& group) const

@@ -11,3 +11,14 @@ inline constexpr char kCreateGroupFailed[] = "CreateGroup() failed!";
 inline constexpr char kShowGroupFailed[] = "ShowGroup() failed";
 inline constexpr char kAddItemFailed[] = "AddItem() failed!";
 inline constexpr char kViewerEntryFailed[] = "The viewer's desktop entry could not be written.";
+
+inline constexpr char kUninstalledMessage[] = "Quenmar is successfully uninstalled.";
+inline constexpr char kUninstallIncompleteMessage[] = "Quenmar could not be uninstalled completely.";
+inline constexpr char kRemoveFailedMessage[] = "Remove file %1 failed!";
+inline constexpr char kDeleteItemFailed[] = "DeleteItem() failed!";
+inline constexpr char kDeleteGroupFailed[] = "DeleteGroup() failed!";
+inline constexpr char kViewerEntryNotRemoved[] = "The viewer's desktop entry could not be removed.";
+
+inline constexpr char kUsage[] = "Usage: setup [--uninstall]\n"
+                                 "Installs fax, pagora and liblumetra.so from setup's own folder into ~/Pelorin and\n"
+                                 "puts them into the application menu; --uninstall removes them again.";

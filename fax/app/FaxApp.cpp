@@ -13,6 +13,8 @@ CFaxApp::CFaxApp(int& argc, char** argv)
     LoadPictures();
     setApplicationName(LoadResString(IDR_MAINFRAME_TITLE));
     setApplicationVersion(PELORIN_VERSION);
+    // The menu entry's name, by which Wayland desktops match the window to its entry.
+    setDesktopFileName("halvane-quenmar");
     setWindowIcon(QIcon(":/pictures/quenmar.png"));
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Under a private X server (run through xvfb-run): `fax` downloads the modem emulator's
 # faxes, its View button starts `pagora` beside it on the downloaded fax, whose window then
-# shows the page; its Print button opens the print dialog.
-# Usage: fax-view-check.sh BINDIR
+# shows the page; its Print button opens the print dialog. Both windows' classes are the
+# StartupWMClass of their menu entries, so that a desktop ties each window to its entry.
+# Usage: fax-view-check.sh BINDIR SOURCEDIR
 set -euo pipefail
-bin=$(cd "${1:?usage: fax-view-check.sh BINDIR}" && pwd)
+bin=$(cd "${1:?usage: fax-view-check.sh BINDIR SOURCEDIR}" && pwd)
+source_dir=${2:?usage: fax-view-check.sh BINDIR SOURCEDIR}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -47,6 +49,12 @@ sleep 0.5
 xdotool windowfocus --sync "$main"
 xdotool key --window "$main" Home Return
 viewer=$(window_named '^Fax from .* - Pagora$') || fail "View did not open pagora on the fax"
+for window in "$main fax/app/halvane-quenmar.desktop" "$viewer pagora/halvane-pagora.desktop"; do
+  read -r id entry <<< "$window"
+  class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/$entry")
+  actual=$(xprop -id "$id" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')
+  [ "$actual" = "$class" ] || fail "the window of $entry is of the class '$actual', not '$class'"
+done
 sleep 2
 import -window "$viewer" "$work/viewer.png"
 # The page area (below the menu and toolbar, above the status bar) holds black pixels of

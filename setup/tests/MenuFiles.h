@@ -1,5 +1,5 @@
-// Test support: where the menu files of the group "Ostavo" and the item "Quenmar" lie, and
-// reading and validating them.
+// Test support: where the menu files of the group "Ostavo" and the item "Quenmar" lie,
+// reading and validating them, and listing a whole folder tree.
 #pragma once
 
 #include <QDir>
@@ -7,6 +7,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 
 struct MenuFolders {
@@ -50,4 +55,26 @@ inline std::string ValidatorComplaints(const QString& path)
         return "desktop-file-validate did not run";
     const std::string output = validator.readAll().toStdString();
     return validator.exitCode() == 0 ? output : "exit " + std::to_string(validator.exitCode()) + ": " + output;
+}
+
+// Every folder and file under `root`, one per line in name order: folders with a trailing
+// slash, files with their size and a hash of their bytes.
+inline std::string TreeListing(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> lines;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            lines.insert(name + "/");
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        lines.insert(name + " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes)));
+    }
+    std::string listing;
+    for (const std::string& line : lines)
+        listing += line + "\n";
+    return listing;
 }

@@ -61,7 +61,7 @@ TEST_F(ProgramGroupsTest, CommandsWriteAValidGroupAndItem)
     EXPECT_EQ(ValidatorComplaints(folders.ItemEntry()), "");
     EXPECT_EQ(EntryValue(folders.ItemEntry(), "Name"), "Quenmar");
     EXPECT_EQ(EntryValue(folders.ItemEntry(), "Exec"), "/home/ann/Pelorin/fax");
-    EXPECT_EQ(EntryValue(folders.ItemEntry(), "Categories"), "X-halvane-ostavo;");
+    EXPECT_EQ(EntryValue(folders.ItemEntry(), "Categories"), "Office;X-halvane-ostavo;");
     const QString icon = EntryValue(folders.ItemEntry(), "Icon");
     EXPECT_TRUE(QFileInfo(icon).isAbsolute()) << icon.toStdString();
     EXPECT_EQ(ReadBytes(icon.toStdString()).substr(0, 4), "\x89PNG");
@@ -120,6 +120,24 @@ TEST_F(ProgramGroupsTest, RunningAgainKeepsOneGroupAndOneItem)
     EXPECT_EQ(folders.Listing(), once);
 }
 
+// Deleting takes the item's entry and icon, the group's directory entry and menu file, and the
+// folders that they leave empty, but not the data and configuration folders themselves; there
+// being nothing left to delete is no failure.
+TEST_F(ProgramGroupsTest, DeletingRemovesTheFilesAndTheFoldersLeftEmpty)
+{
+    QDir().mkpath(folders.dataHome);
+    QDir().mkpath(folders.configHome);
+    ASSERT_TRUE(InstallItem());
+
+    EXPECT_TRUE(groups.Execute("[DeleteItem(Quenmar)]"));
+    EXPECT_EQ(folders.Listing(), "halvane-ostavo.directory;halvane-ostavo.menu;;;");
+    EXPECT_TRUE(groups.Execute("[DeleteGroup(Ostavo)]"));
+    EXPECT_EQ(TreeListing(home.Path()), "config/\ndata/\n");
+    EXPECT_TRUE(groups.Execute("[DeleteItem(Quenmar)]"));
+    EXPECT_TRUE(groups.Execute("[DeleteGroup(Ostavo)]"));
+    EXPECT_FALSE(groups.Execute("[AddItem(/x/fax, Quenmar)]")) << "the deleted group is no longer the one added to";
+}
+
 TEST_F(ProgramGroupsTest, ExecLineQuotesTheProgramPath)
 {
     const struct {
@@ -155,12 +173,16 @@ TEST_F(ProgramGroupsTest, CommandArgumentsSplitAtCommasOutsideQuotes)
 
 TEST_F(ProgramGroupsTest, CommandsThatCannotBeCarriedOutFail)
 {
-    for (const char* command : {"CreateGroup(Ostavo)", "[CreateGroup()]", "[DeleteGroup(Ostavo)]",
-                                "[CreateGroup(Ostavo, 1)]", R"([CreateGroup("Ostavo)])", "[AddItem(/x/fax)]"})
+    for (const char* command : {"CreateGroup(Ostavo)", "[CreateGroup()]", "[ReloadGroup(Ostavo)]",
+                                "[CreateGroup(Ostavo, 1)]", R"([CreateGroup("Ostavo)])", "[AddItem(/x/fax)]",
+                                "[DeleteItem()]", "[DeleteGroup(Ostavo, 1)]"})
         EXPECT_FALSE(groups.Execute(command)) << command;
     EXPECT_FALSE(groups.Execute("[ShowGroup(Ostavo, 1)]")) << "a group never created";
     EXPECT_FALSE(groups.Execute("[AddItem(/x/fax, Quenmar)]")) << "no group to add to";
     EXPECT_EQ(folders.Listing(), ";;;;");
+    ASSERT_TRUE(groups.Execute("[CreateGroup(Ostavo)]"));
+    EXPECT_FALSE(groups.Execute("[AddItem(/x/fax, Another Item)]")) << "a title without an entry of its own";
+    EXPECT_EQ(folders.Listing(), "halvane-ostavo.directory;halvane-ostavo.menu;;;");
 }
 
 TEST_F(ProgramGroupsTest, UnwritableFolderFailsTheCommandThatNeedsIt)

@@ -1,6 +1,6 @@
-// The built installer run from a folder of its own, as from a release archive, on a fresh
-// home folder without a display: its exit status, its messages on standard error, and the
-// installed fax started from the menu item.
+// The built installer run from a folder of its own, as from a release archive, on a home
+// folder without a display: its exit status, its messages on standard error, the installed fax
+// started from the menu item, and the uninstallation that leaves the home as it was.
 #include "MenuFiles.h"
 #include "TempFolder.h"
 
@@ -52,14 +52,24 @@ protected:
                 process.readAllStandardError().toStdString()};
     }
 
-    Outcome RunSetup() { return RunProgram(QString::fromStdString(media + "/setup")); }
+    Outcome RunSetup(const QStringList& arguments = {})
+    {
+        return RunProgram(QString::fromStdString(media + "/setup"), arguments);
+    }
 };
+
+// The first line of a message, without the list of files that follows it.
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n') + 1);
+}
 
 TEST_F(SetupProgramTest, InstallsIntoAFreshHomeAndTheItemStartsFax)
 {
     const Outcome first = RunSetup();
     EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.standardError, "Quenmar is successfully installed.\n");
+    EXPECT_EQ(FirstLine(first.standardError), "Quenmar is successfully installed.\n");
+    EXPECT_NE(first.standardError.find("\nwrote " + home + "/Pelorin/fax\n"), std::string::npos) << first.standardError;
     for (const char* name : {"fax", "pagora", "liblumetra.so"})
         EXPECT_EQ(ReadBytes(home + "/Pelorin/" + name), ReadBytes(media + "/" + name)) << name;
     EXPECT_EQ(ValidatorComplaints(folders.DirectoryEntry()), "");
@@ -75,20 +85,47 @@ TEST_F(SetupProgramTest, InstallsIntoAFreshHomeAndTheItemStartsFax)
     const std::string listing = folders.Listing();
     const Outcome second = RunSetup();
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.standardError, "Quenmar is successfully installed.\n");
+    EXPECT_EQ(second.standardError, first.standardError);
     EXPECT_EQ(folders.Listing(), listing);
 }
 
-TEST_F(SetupProgramTest, MissingViewerGivesTheCopyMessageAndAFailingStatus)
+// A home with the user's own settings, menu entries and icons, as a desktop session leaves it.
+TEST_F(SetupProgramTest, SetupThenUninstallLeavesTheHomeAsItWas)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {".config/Halvane", ".config/menus", ".local/share/applications",
+                               ".local/share/icons/hicolor/64x64/apps"})
+        fs::create_directories(home + "/" + folder);
+    WriteBytes(home + "/.config/Halvane/Pelorin.conf", "[General]\nDeleteFax=false\n");
+    WriteBytes(home + "/.config/menus/applications.menu", "<Menu/>\n");
+    WriteBytes(home + "/.local/share/applications/other.desktop", "[Desktop Entry]\n");
+    WriteBytes(home + "/.local/share/icons/hicolor/64x64/apps/other.png", "png");
+    WriteBytes(home + "/.profile", "umask 022\n");
+    const std::string before = TreeListing(home);
+
+    ASSERT_EQ(RunSetup().exitCode, 0);
+    ASSERT_NE(TreeListing(home), before);
+    const Outcome uninstall = RunSetup({"--uninstall"});
+    EXPECT_EQ(uninstall.exitCode, 0);
+    EXPECT_EQ(FirstLine(uninstall.standardError), "Quenmar is successfully uninstalled.\n");
+    EXPECT_NE(uninstall.standardError.find("\nremoved " + home + "/Pelorin/\n"), std::string::npos)
+        << uninstall.standardError;
+    EXPECT_EQ(TreeListing(home), before);
+
+    const Outcome unknown = RunSetup({"--remove"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(FirstLine(unknown.standardError), "Usage: setup [--uninstall]\n");
+    EXPECT_EQ(TreeListing(home), before);
+}
+
+TEST_F(SetupProgramTest, MissingViewerGivesTheCopyMessageAFailingStatusAndNoChange)
 {
     std::filesystem::remove(media + "/pagora");
 
     const Outcome outcome = RunSetup();
     EXPECT_NE(outcome.exitCode, 0);
     EXPECT_EQ(outcome.standardError, "Copy file " + media + "/pagora failed!\n");
-    EXPECT_EQ(ReadBytes(home + "/Pelorin/fax"), ReadBytes(media + "/fax"));
-    EXPECT_FALSE(std::filesystem::exists(home + "/Pelorin/liblumetra.so"));
-    EXPECT_EQ(folders.Listing(), ";;;;");
+    EXPECT_EQ(TreeListing(home), "");
 }
 
 } // namespace

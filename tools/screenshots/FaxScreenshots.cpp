@@ -8,34 +8,17 @@
 #include "FaxLog.h"
 #include "MainFrame.h"
 #include "ModemSettings.h"
+#include "Photograph.h"
 #include "SetupDlg.h"
 
 #include <QApplication>
 #include <QPalette>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTest>
 
 #include <cstdio>
 
 namespace {
-
-// Waits for the window to be drawn, then saves what the screen shows of it.
-bool Photograph(QWidget& window, const QString& path)
-{
-    window.show();
-    window.raise();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
-    QTest::qWait(300);
-    const QRect frame = window.frameGeometry();
-    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    const bool saved = shot.save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
 
 QPalette DarkPalette()
 {
