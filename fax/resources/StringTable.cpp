@@ -61,6 +61,8 @@ const std::map<int, const char*>& table()
         {IDS_FAX_DELETED, "1 fax deleted."},
         {IDS_FAXES_RESTORED, "%d faxes put back."},
         {IDS_FAX_RESTORED, "1 fax put back."},
+        {IDS_COPY_NOT_SAVED, "The copy %s could not be saved: %s."},
+        {IDS_COPY_SAVED, "A copy of the fax was saved as %s."},
         {IDS_NOT_TRASHED, "The fax %s was not deleted: its file cannot be moved to the trash (%s)."},
         {IDS_NOT_RESTORED, "The deleted faxes cannot be put back: the fax file %s %s."},
         {IDS_CHOOSE_PORT, "Choose &Port..."},
