@@ -64,7 +64,7 @@ const std::map<int, const char*>& table()
         {IDS_COPY_NOT_SAVED, "The copy %s could not be saved: %s."},
         {IDS_COPY_SAVED, "A copy of the fax was saved as %s."},
         {IDS_NOT_TRASHED, "The fax %s was not deleted: its file cannot be moved to the trash (%s)."},
-        {IDS_NOT_RESTORED, "The deleted faxes cannot be put back: the fax file %s %s."},
+        {IDS_NOT_RESTORED, "The deleted faxes cannot be put back: the fax file %s cannot go back, %s."},
         {IDS_CHOOSE_PORT, "Choose &Port..."},
         {IDS_STATUS_MEANING_OK, "The fax came whole and the call ended normally."},
         {IDS_STATUS_MEANING_INCOMPLETE,

@@ -159,7 +159,7 @@ TEST_F(EverydayUseTest, UndoRefusesClearlyWhenTheTrashedFileIsGone)
     Press(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(answerer.messages.size(), 1u);
     EXPECT_EQ(answerer.messages[0], "The deleted faxes cannot be put back: the fax file " + Fax(0)
-                                        + " it is no longer in the trash.");
+                                        + " cannot go back, it is no longer in the trash.");
     EXPECT_EQ(log.GetCount(), 1);
     EXPECT_FALSE(frame->UndoAction()->isEnabled());
 }
