@@ -2,6 +2,7 @@
 
 #include "ConfigCommand.h"
 #include "DataFolder.h"
+#include "ExitStatus.h"
 #include "FaxApp.h"
 #include "FaxLog.h"
 #include "ListCommand.h"
@@ -23,22 +24,34 @@ void PrintUsage()
               "Without a command the window \"Quenmar\" opens with the list of received faxes.\n"
               "\n"
               "Commands:\n"
-              "  list                   print the fax log, one fax per line: date and time, fax number,\n"
-              "                         status, pages, duration, and \"unread\" or \"read\", separated by tabs\n"
-              "  receive                download the faxes stored in the modem into the data folder\n"
+              "  list                   print the fax log, one fax per line, separated by tabs: date and\n"
+              "                         time (YYYY-MM-DD HH:MM:SS), fax number, status, pages, duration,\n"
+              "                         \"unread\" or \"read\", and the fax file; on a terminal a header\n"
+              "                         line comes first\n"
+              "  receive                download the faxes stored in the modem into the data folder, one\n"
+              "                         line per fax: date and time, fax number, hang-up code, pages,\n"
+              "                         duration in seconds, and the fax file\n"
               "  config                 show the modem's configuration\n"
               "  config NAME=VALUE ...  change the modem's configuration\n"
-              "  --help                 show this help and exit\n"
+              "  --help                 show this help and exit (also after a command)\n"
               "  --version              show the version and exit\n"
               "\n"
               "The fax log and the fax files are kept in the folder \"data\" beside the program, or,\n"
-              "where that cannot be written, in $XDG_DATA_HOME/Halvane/Pelorin/data.");
+              "where that cannot be written, in $XDG_DATA_HOME/Halvane/Pelorin/data.\n"
+              "\n"
+              "Exit status:\n"
+              "  0    success\n"
+              "  1    no modem found, the data folder or the fax log cannot be used, or the modem\n"
+              "       refused a configuration value\n"
+              "  2    usage error: an unknown command or option\n"
+              "  3    the download failed or not every fax could be stored (the modem keeps them)\n"
+              "  130  the download was interrupted (Ctrl+C)");
 }
 
 int UnknownCommand(const char* command)
 {
     std::fprintf(stderr, "fax: unknown command '%s'\nTry 'fax --help' for more information.\n", command);
-    return 2;
+    return kExitUsage;
 }
 
 // Qt ends the process when its platform cannot start; the window needs a display, unless
@@ -59,7 +72,7 @@ int RunWindow(int argc, char** argv)
         std::fputs("fax: the window needs a display, and none is set (DISPLAY, WAYLAND_DISPLAY).\n"
                    "Without one, 'fax list' prints the received faxes and 'fax receive' downloads new ones.\n",
                    stderr);
-        return 1;
+        return kExitFailure;
     }
     CFaxApp app(argc, argv);
     int exitStatus = 0;
@@ -81,6 +94,11 @@ bool PrepareDataFolderOrSay(DataFolder& folder, CFaxLog& log)
     return true;
 }
 
+bool IsHelp(const char* argument)
+{
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
 } // namespace
 
 int FaxMain(int argc, char** argv)
@@ -88,22 +106,24 @@ int FaxMain(int argc, char** argv)
     if (argc < 2)
         return RunWindow(argc, argv);
     const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+    const bool knownCommand = std::strcmp(command, "list") == 0 || std::strcmp(command, "receive") == 0
+        || std::strcmp(command, "config") == 0;
+    if (IsHelp(command) || (knownCommand && argc == 3 && IsHelp(argv[2]))) {
         PrintUsage();
-        return 0;
+        return kExitSuccess;
     }
     if (std::strcmp(command, "--version") == 0) {
         std::printf("fax %s\n", PELORIN_VERSION);
-        return 0;
+        return kExitSuccess;
     }
 
     QCoreApplication app(argc, argv);
     DataFolder folder;
     CFaxLog log;
     if (std::strcmp(command, "list") == 0 && argc == 2)
-        return PrepareDataFolderOrSay(folder, log) ? RunListCommand(log, stdout) : 1;
+        return PrepareDataFolderOrSay(folder, log) ? RunListCommand(log, stdout) : kExitFailure;
     if (std::strcmp(command, "receive") == 0 && argc == 2)
-        return PrepareDataFolderOrSay(folder, log) ? RunReceiveCommand(log, folder.path) : 1;
+        return PrepareDataFolderOrSay(folder, log) ? RunReceiveCommand(log, folder.path) : kExitFailure;
     if (std::strcmp(command, "config") == 0)
         return RunConfigCommand(app.arguments().mid(2));
     return UnknownCommand(argc > 2 && (std::strcmp(command, "list") == 0 || std::strcmp(command, "receive") == 0)

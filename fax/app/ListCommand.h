@@ -1,5 +1,6 @@
-// "fax list": the fax log as text, one line per record: the five texts of the list's
-// columns and "unread" or "read", separated by tabs.
+// "fax list": the fax log as text, one line per record, separated by tabs: the time stamp
+// (YYYY-MM-DD HH:MM:SS), the fax number, status, pages and duration as the list shows them,
+// "unread" or "read", and the fax file. A header line comes first when the output is a terminal.
 #pragma once
 
 #include <cstdio>

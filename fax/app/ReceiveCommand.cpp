@@ -1,5 +1,6 @@
 #include "ReceiveCommand.h"
 
+#include "ExitStatus.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "TextSafety.h"
@@ -42,10 +43,10 @@ int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
     document.DownloadFaxes(printer);
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete:
-    case CFaxDoc::Outcome::NoFaxes: return 0;
-    case CFaxDoc::Outcome::NoModem: return 1;
+    case CFaxDoc::Outcome::NoFaxes: return kExitSuccess;
+    case CFaxDoc::Outcome::NoModem: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
-    case CFaxDoc::Outcome::Failed: return 2;
+    case CFaxDoc::Outcome::Failed: return kExitDownload;
     }
-    return 2;
+    return kExitDownload;
 }

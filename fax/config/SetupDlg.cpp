@@ -8,6 +8,7 @@
 #include "ModemSetup.h"
 #include "ModemStrings.h"
 #include "PagerDlg.h"
+#include "PortDlg.h"
 #include "SerialDevices.h"
 #include "StringTable.h"
 #include "WaitCursor.h"
@@ -80,9 +81,13 @@ bool CSetupDlg::Initialise()
         CDetectDlg detectDlg(parentWidget());
         detection = DetectModem(port, settings, [&](int tried) { detectDlg.ShowTriedPort(tried); });
     }
+    // No modem: the user may choose the port, and the search runs again.
     if (detection.port < 0) {
-        ShowMessage((LoadResString(IDS_SETUP_NO_MODEM) + port.Failures()).c_str());
-        return false;
+        const QString text = QString::fromLocal8Bit((LoadResString(IDS_SETUP_NO_MODEM) + port.Failures()).c_str());
+        if (!ShowMessageOffering(text, LoadResString(IDS_CHOOSE_PORT)))
+            return false;
+        CPortDlg portDlg(parentWidget());
+        return portDlg.exec() == QDialog::Accepted && Initialise();
     }
     // Said before anything can be stored: OK would put defaults over what was not read.
     if (!detection.listingWhole)

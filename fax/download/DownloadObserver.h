@@ -6,14 +6,15 @@
 
 struct FaxRecord;
 
-enum class NoticeKind { Warning, Information };
+// Warning: why the download stopped or left faxes in the modem; NoModem: that no modem answered,
+// with why for each port tried; Information: that the modem holds no faxes.
+enum class NoticeKind { Warning, NoModem, Information };
 
 class DownloadObserver {
 public:
     // A call's record has just been appended to the log.
     virtual void RecordAdded(const FaxRecord& record) = 0;
-    // A message for the user: why the download stopped or left faxes in the modem, or
-    // (Information) that the modem holds none.
+    // A message for the user, of the kind given.
     virtual void Notice(const std::string& text, NoticeKind kind) = 0;
     // Page `page` (from 1) of call `call` of `callCount` starts; about `expectedBytes` of data
     // are announced.

@@ -90,7 +90,7 @@ int CFaxDoc::Download()
     logFailed = false;
     storedFiles.clear();
     if (!session.BeginFaxMode()) {
-        observer->Notice(LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures(), NoticeKind::Warning);
+        observer->Notice(LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures(), NoticeKind::NoModem);
         outcome = Outcome::NoModem;
         return 0;
     }

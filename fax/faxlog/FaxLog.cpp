@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <QFile>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -130,16 +128,9 @@ bool IsInside(const std::string& file, const std::string& folder)
     return end == realFolder.end() && rest != realFile.end();
 }
 
-// The desktop's trash, where there is one ($XDG_DATA_HOME/Trash).
-bool HasTrash()
-{
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::is_directory((dataHome + "/Trash").toStdString());
-}
-
 // Removes the fax file of a removed record, if it can be opened and lies in the log's folder
-// (a record naming any other file leaves that file alone). It goes to the trash when the
-// desktop has one, so a slip of the Delete key can be undone.
+// (a record naming any other file leaves that file alone). It goes to the trash, so a slip of
+// the Delete key can be undone; a file that cannot go there stays.
 void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
 {
     const std::string faxPath(RecordText(record.filePath));
@@ -149,9 +140,36 @@ void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
     if (fd < 0)
         return;
     close(fd);
-    if (HasTrash() && QFile::moveToTrash(QString::fromLocal8Bit(faxPath.c_str())))
-        return;
-    unlink(faxPath.c_str());
+    TrashedFile trashed;
+    MoveToTrash(faxPath, trashed);
+}
+
+// Moves the fax file of a removed record to the trash. A record without a file of its own in the
+// log's folder (none named, already gone, or elsewhere) has nothing to move: `trashed` stays empty.
+int TrashFaxFile(const FaxRecord& record, const std::string& folder, TrashedFile& trashed)
+{
+    trashed = TrashedFile {};
+    const std::string faxPath(RecordText(record.filePath));
+    struct stat status {};
+    if (faxPath.empty() || lstat(faxPath.c_str(), &status) != 0 || !IsInside(faxPath, folder))
+        return 0;
+    return MoveToTrash(faxPath, trashed);
+}
+
+bool ReadRecords(int fd, std::vector<FaxRecord>& records, mode_t& mode)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return false;
+    mode = status.st_mode & 07777;
+    records.resize(static_cast<size_t>(status.st_size / kRecordSize));
+    return ReadFully(fd, records.data(), records.size() * sizeof(FaxRecord), 0);
+}
+
+std::vector<char> RecordBytes(const std::vector<FaxRecord>& records)
+{
+    const auto* bytes = reinterpret_cast<const char*>(records.data());
+    return std::vector<char>(bytes, bytes + records.size() * sizeof(FaxRecord));
 }
 
 } // namespace
@@ -273,6 +291,93 @@ int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
         DeleteFaxFile(removed, path);
     error = 0;
     return 1;
+}
+
+int CFaxLog::DeleteFaxes(std::vector<DeletedFax>& faxes)
+{
+    LockedFile file(path, O_RDWR | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    std::vector<FaxRecord> records;
+    mode_t mode = 0;
+    if (!ReadRecords(file.Fd(), records, mode))
+        return Fail(errno);
+    for (const DeletedFax& fax : faxes) {
+        if (fax.n < 0 || fax.n >= static_cast<int>(records.size()) || !SameFax(records[fax.n], fax.record))
+            return Fail(ESTALE);
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    std::vector<bool> removed(records.size(), false);
+    for (DeletedFax& fax : faxes) {
+        fax.record = records[fax.n];
+        fax.error = TrashFaxFile(fax.record, folder, fax.file);
+        removed[fax.n] = fax.error == 0;
+    }
+    std::vector<FaxRecord> kept;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!removed[i])
+            kept.push_back(records[i]);
+    }
+    if (kept.size() < records.size()) {
+        if (const int failure = ReplaceFile(path, RecordBytes(kept), mode); failure != 0) {
+            for (const DeletedFax& fax : faxes) {
+                if (fax.error == 0 && !fax.file.name.empty())
+                    RestoreFromTrash(fax.file);
+            }
+            return Fail(failure);
+        }
+    }
+    error = 0;
+    return 1;
+}
+
+int CFaxLog::RestoreFaxes(std::vector<DeletedFax>& faxes)
+{
+    LockedFile file(path, O_RDWR | O_CREAT, lockWaitMs);
+    if (!file.IsOpen())
+        return Fail(file.Error());
+    std::vector<FaxRecord> records;
+    mode_t mode = 0;
+    if (!ReadRecords(file.Fd(), records, mode))
+        return Fail(errno);
+    bool restorable = true;
+    for (DeletedFax& fax : faxes) {
+        fax.error = fax.file.name.empty() ? 0 : CheckRestorable(fax.file);
+        restorable = restorable && fax.error == 0;
+    }
+    if (!restorable)
+        return Fail(ENOENT);
+    std::vector<DeletedFax*> byPlace;
+    for (DeletedFax& fax : faxes)
+        byPlace.push_back(&fax);
+    std::sort(byPlace.begin(), byPlace.end(), [](const DeletedFax* a, const DeletedFax* b) { return a->n < b->n; });
+    // Put back from the first place on, each record lands where it was among the others.
+    for (const DeletedFax* fax : byPlace) {
+        const size_t place = std::min(static_cast<size_t>(std::max(fax->n, 0)), records.size());
+        records.insert(records.begin() + static_cast<std::ptrdiff_t>(place), fax->record);
+    }
+    std::vector<DeletedFax*> moved;
+    int failure = 0;
+    for (DeletedFax* fax : byPlace) {
+        if (fax->file.name.empty())
+            continue;
+        fax->error = RestoreFromTrash(fax->file);
+        if (fax->error != 0) {
+            failure = fax->error;
+            break;
+        }
+        moved.push_back(fax);
+    }
+    if (failure == 0)
+        failure = ReplaceFile(path, RecordBytes(records), mode);
+    if (failure == 0) {
+        error = 0;
+        return 1;
+    }
+    // Whatever went back goes to the trash again, so that the faxes stay as they were: deleted.
+    for (DeletedFax* fax : moved)
+        MoveToTrash(fax->file.original, fax->file);
+    return Fail(failure);
 }
 
 std::string LogErrorText(int error)

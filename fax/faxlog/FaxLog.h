@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FaxRecord.h"
+#include "Trash.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,16 @@
 struct LogContents {
     std::vector<FaxRecord> records;
     long strayBytes = 0; // the bytes of a partial record at the end, which are not read
+};
+
+// A fax for DeleteFaxes and RestoreFaxes: its record number and record, where its fax file went
+// in the trash (no name when it had no file of its own in the log's folder), and why the last
+// of the two operations failed for it (an errno, 0 when it went through).
+struct DeletedFax {
+    int n = -1;
+    FaxRecord record {};
+    TrashedFile file;
+    int error = 0;
 };
 
 // The log's file name inside the data folder.
@@ -47,6 +58,18 @@ public:
     // when there is one. Returns 1 when the log was rewritten, 0 when it was left as it was
     // (Error() tells why: ESTALE when record n is another fax now).
     int DeleteRecord(int n, const FaxRecord* expected = nullptr);
+
+    // Deletes several faxes in one rewrite of the log, so that no fax is ever lost: each fax
+    // file goes to the trash first, and a fax whose file cannot go there stays whole (its
+    // `error` says why). Each entry gives the record number and the fax that record must
+    // still be. Returns 1 when the log is as it should be now; 0 when nothing changed: ESTALE
+    // when a record is another fax now, else the log's failure (the files are back in place).
+    int DeleteFaxes(std::vector<DeletedFax>& faxes);
+    // Puts faxes that DeleteFaxes took out back: every file from the trash and every record at
+    // its old place, or nothing at all. Returns 0 (and Error()) when a file cannot go back (its
+    // `error` is ENOENT when it is no longer in the trash, EEXIST when its place is taken) or
+    // the log cannot be rewritten.
+    int RestoreFaxes(std::vector<DeletedFax>& faxes);
 
 private:
     int Fail(int errorNumber);

@@ -107,14 +107,14 @@ int CComPort::Open(int port, int baud)
 
 void CComPort::NoteFailure(int port, const std::string& reason)
 {
-    failures += "\nCOM" + std::to_string(port) + " (" + ComPortDevice(port) + "): " + reason;
+    failures += "\nCOM" + std::to_string(port) + " (" + DevicePath(port) + "): " + reason;
 }
 
 // Opens the device without waiting for carrier and claims it for this program alone: a
 // device that another program holds counts as absent.
 int CComPort::OpenDevice(int port, int baud)
 {
-    const std::string path = ComPortDevice(port);
+    const std::string path = DevicePath(port);
     if (path.empty())
         return 0;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -139,6 +139,11 @@ int CComPort::OpenDevice(int port, int baud)
     }
     handle = fd;
     return 1;
+}
+
+std::string CComPort::DevicePath(int port) const
+{
+    return device.empty() ? ComPortDevice(port) : device;
 }
 
 // "AT" and a look for "OK" half a second later, with one retry.

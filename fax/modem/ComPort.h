@@ -27,6 +27,10 @@ public:
 
     bool IsOpen() const { return isOpen != 0; }
 
+    // Opens `path` in place of the device that the settings give the port (the port
+    // chooser tries a device before it is stored).
+    void SetDevice(const std::string& path) { device = path; }
+
     // One line for every failed Open since the last ForgetFailures, each starting with a line
     // break: "COM1 (/dev/ttyS0): " and why (no such device, permission with the device's
     // group, held by another program, not a serial port, no answer).
@@ -39,6 +43,9 @@ private:
     int ProbeModem();
     void WriteBytes(const uint8_t* bytes, int length);
 
+    std::string DevicePath(int port) const;
+
+    std::string device; // set by SetDevice
     int handle = -1;
     int isOpen = 0;
     std::string failures;

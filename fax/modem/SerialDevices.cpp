@@ -41,7 +41,7 @@ std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder, 
 
 } // namespace
 
-std::vector<std::string> DiscoverSerialDevices(const std::string& devices, const std::string& consoles)
+std::vector<std::string> FindSerialDevices(const std::string& devices, const std::string& consoles)
 {
     const std::filesystem::path root(devices);
     std::vector<std::filesystem::path> candidates = Entries(root / "serial" / "by-id", "");
@@ -61,10 +61,16 @@ std::vector<std::string> DiscoverSerialDevices(const std::string& devices, const
         if (error || consoleNames.count(device.filename().string()) != 0 || !taken.insert(device).second)
             continue;
         chosen.push_back(candidate.string());
-        if (chosen.size() == kPortCount)
-            break;
     }
     return chosen;
+}
+
+std::vector<std::string> DiscoverSerialDevices(const std::string& devices, const std::string& consoles)
+{
+    std::vector<std::string> found = FindSerialDevices(devices, consoles);
+    if (found.size() > kPortCount)
+        found.resize(kPortCount);
+    return found;
 }
 
 std::string ComPortDevice(int port)

@@ -9,9 +9,13 @@
 // empty for any other number or when fewer devices exist.
 std::string ComPortDevice(int port);
 
-// The first four serial devices that exist below `devices`, USB adapters first (entries of
+// The first four of FindSerialDevices().
+std::vector<std::string> DiscoverSerialDevices(const std::string& devices = "/dev",
+                                               const std::string& consoles = "/proc/consoles");
+
+// The serial devices that exist below `devices`, USB adapters first (entries of
 // serial/by-id, then ttyUSB*, ttyACM* not named there), then ttyS0 to ttyS3. A device that the
 // kernel uses as its console (listed in `consoles`, the format of /proc/consoles) is never
 // among them: AT commands must not be typed into a console.
-std::vector<std::string> DiscoverSerialDevices(const std::string& devices = "/dev",
-                                               const std::string& consoles = "/proc/consoles");
+std::vector<std::string> FindSerialDevices(const std::string& devices = "/dev",
+                                           const std::string& consoles = "/proc/consoles");

@@ -1,6 +1,7 @@
 #include "DownloadProgress.h"
 
 #include "MessageBox.h"
+#include "StringTable.h"
 
 #include <utility>
 
@@ -24,7 +25,13 @@ void CDownloadProgress::RecordAdded(const FaxRecord& record)
 
 void CDownloadProgress::Notice(const std::string& text, NoticeKind kind)
 {
-    ShowMessage(text.c_str(), kind == NoticeKind::Information ? MessageIcon::Information : MessageIcon::Warning);
+    switch (kind) {
+    case NoticeKind::Warning: ShowMessage(text.c_str()); break;
+    case NoticeKind::NoModem:
+        portChoiceWanted = ShowMessageOffering(QString::fromLocal8Bit(text.c_str()), LoadResString(IDS_CHOOSE_PORT));
+        break;
+    case NoticeKind::Information: information = text; break;
+    }
 }
 
 // The bar runs up to the page size that the modem announced.

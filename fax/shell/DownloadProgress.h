@@ -1,5 +1,6 @@
-// The window's side of a download: each record added becomes a row, the messages open
-// message boxes and each page's data runs a bar in the status bar.
+// The window's side of a download: each record added becomes a row, the warnings open message
+// boxes (no modem found with the port chooser offered), that the modem holds no faxes is kept for
+// the status bar, and each page's data runs a bar in the status bar.
 #pragma once
 
 #include "DownloadObserver.h"
@@ -21,8 +22,15 @@ public:
     void PageBytes(int bytes) override;
     void PageEnded() override;
 
+    // The notice that told a normal outcome (no faxes), for the status bar; "" when none came.
+    const std::string& Information() const { return information; }
+    // True when no modem was found and the user chose to pick the port.
+    bool PortChoiceWanted() const { return portChoiceWanted; }
+
 private:
     QStatusBar* statusBar;
     std::function<void(const FaxRecord&)> recordAdded;
     std::unique_ptr<CProgressBar> bar;
+    std::string information;
+    bool portChoiceWanted = false;
 };

@@ -1,7 +1,10 @@
 #include "FaxCommands.h"
 
+#include "CellTexts.h"
 #include "MessageBox.h"
 #include "StringTable.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,4 +55,40 @@ OpenResult OpenFax(CFaxLog& log, int n, const FaxRecord& expected, ViewerMode mo
     }
     record.unread = 0;
     return log.WriteRecord(n, record) ? OpenResult::Opened : OpenResult::NotOpened;
+}
+
+bool MarkFax(CFaxLog& log, int n, const FaxRecord& expected, int unread)
+{
+    FaxRecord record {};
+    if (!log.ReadRecord(n, &record) || !SameFax(record, expected))
+        return false;
+    record.unread = unread;
+    return log.WriteRecord(n, record) == 1;
+}
+
+QString CopyName(const FaxRecord& record)
+{
+    QString name = "Fax " + IsoDateTime(record).left(16).replace(':', '-');
+    const QString station = CellTexts(record)[COLUMN_FAX_NUMBER].trimmed();
+    if (!station.isEmpty())
+        name += ' ' + station;
+    return name.replace('/', '-') + ".tif";
+}
+
+bool SaveFaxCopy(const FaxRecord& record, const QString& target)
+{
+    const std::string path(RecordText(record.filePath));
+    if (record.pages <= 0 || path.empty()) {
+        ShowMessage(IDS_NO_PAGES);
+        return false;
+    }
+    if (!FaxFileReadable(path))
+        return false;
+    QFile source(QString::fromLocal8Bit(path.c_str()));
+    QFile::remove(target);
+    if (!source.copy(target)) {
+        ShowFormatted(IDS_COPY_NOT_SAVED, target.toStdString(), source.errorString().toStdString());
+        return false;
+    }
+    return true;
 }

@@ -13,3 +13,14 @@ enum class OpenResult {
 // Reads record n and, when it still is the fax `expected`, starts the viewer on its fax file
 // and then clears its unread mark in the log (Opened only when the log took it).
 OpenResult OpenFax(CFaxLog& log, int n, const FaxRecord& expected, ViewerMode mode);
+
+// Sets the unread mark of record n to `unread` when the record still is the fax `expected`;
+// false when it is another fax now or the log did not take it.
+bool MarkFax(CFaxLog& log, int n, const FaxRecord& expected, int unread);
+
+// The name a copy of the fax is offered under: "Fax YYYY-MM-DD HH-MM station.tif".
+QString CopyName(const FaxRecord& record);
+
+// Copies the fax file of `record` to `target`, replacing a file there; false with the reason
+// told to the user.
+bool SaveFaxCopy(const FaxRecord& record, const QString& target);

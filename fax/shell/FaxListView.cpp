@@ -1,6 +1,5 @@
 #include "FaxListView.h"
 
-#include "CellTexts.h"
 #include "DownloadProgress.h"
 #include "FaxCommands.h"
 #include "FaxDoc.h"
@@ -11,6 +10,7 @@
 #include "WaitCursor.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -48,10 +49,8 @@ constexpr ColumnFormat kColumns[COLUMN_COUNT] = {
     {IDS_HEADER_DURATION, 80, Qt::AlignHCenter},
 };
 
-// Room beside a cell's text that the drawing needs for it to fit whole: the cell's inset,
-// and the eye in the first column.
-constexpr int kCellRoom = 12;
-constexpr int kLabelRoom = 24;
+// The columns the filter looks in.
+constexpr int kFilteredColumns[] = {COLUMN_DATE_TIME, COLUMN_FAX_NUMBER, COLUMN_STATUS};
 
 constexpr int kRecordRole = Qt::UserRole + 1; // the log record a row shows
 constexpr int kSortRole = Qt::UserRole + 2;   // what a cell sorts by
@@ -100,6 +99,18 @@ QStatusBar* StatusBarOf(QWidget* widget)
     return frame != nullptr ? frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// "1 fax ...", or "%d faxes ..." with the count.
+QString CountText(int singular, int plural, int count)
+{
+    return count == 1 ? QString(LoadResString(singular)) : QString::asprintf(LoadResString(plural), count);
+}
+
+// The status text and what it means: "Error 50: The call failed after ...".
+QString StatusExplained(const FaxRecord& record)
+{
+    return CellTexts(record)[COLUMN_STATUS] + ": " + StatusMeaning(record);
+}
+
 } // namespace
 
 CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
@@ -110,6 +121,7 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     LoadPictures();
     eye = QIcon(":/pictures/eye16.png");
     unreadEye = UnreadPicture(eye, QColor(220, 0, 0));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     InsertColumns();
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -120,16 +132,17 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, reloadSoon);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, reloadSoon);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::CommandStateChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::ExplainSelectedStatus);
     LogContents contents;
     if (log.ReadAll(contents) && ShowRecords(contents.records))
         SelectRow(0);
-    FitColumns();
     WatchLog();
 }
 
 // The list uses the application's font; the columns are as wide as their texts and headers
-// need, and the last one takes the rest of the window. Rows
-// keep log order until the user clicks a header; the date sorts newest first.
+// need (at least their first widths), and the last one takes the rest of the window. Rows keep log order until the user
+// clicks a header; the date sorts newest first. A width the user sets by dragging a divider
+// stays; a double click on the divider fits the column again.
 void CPagora::InsertColumns()
 {
     setColumnCount(COLUMN_COUNT);
@@ -148,23 +161,74 @@ void CPagora::InsertColumns()
     header()->setSortIndicatorClearable(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!fitting && column < COLUMN_COUNT - 1)
+            handSized[static_cast<size_t>(column)] = true;
+    });
+    // Runs after the list's own fitting of the column, which counts as sized by hand.
+    connect(header(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+        if (column < COLUMN_COUNT)
+            handSized[static_cast<size_t>(column)] = false;
+    });
 }
 
 void CPagora::FitColumns()
 {
-    if (topLevelItemCount() == 0)
-        return;
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
+    fitting = true;
     for (int column = 0; column < COLUMN_COUNT - 1; ++column) {
-        int width = header()->sectionSizeHint(column);
-        for (int row = 0; row < topLevelItemCount(); ++row) {
-            const int room = column == 0 ? kLabelRoom : kCellRoom;
-            width = std::max(width, metrics.horizontalAdvance(topLevelItem(row)->text(column)) + room);
-        }
-        header()->resizeSection(column, width);
+        if (!handSized[static_cast<size_t>(column)])
+            header()->resizeSection(column, std::max(kColumns[column].width, sizeHintForColumn(column)));
     }
+    fitting = false;
+}
+
+QByteArray CPagora::ColumnState() const
+{
+    return header()->saveState();
+}
+
+QList<int> CPagora::HandSizedColumns() const
+{
+    QList<int> columns;
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        if (handSized[static_cast<size_t>(column)])
+            columns << column;
+    }
+    return columns;
+}
+
+void CPagora::RestoreColumns(const QByteArray& state, const QList<int>& handSizedColumns)
+{
+    fitting = true;
+    header()->restoreState(state);
+    fitting = false;
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        handSized[static_cast<size_t>(column)] = handSizedColumns.contains(column);
+    FitColumns();
+}
+
+int CPagora::TypicalRowWidth() const
+{
+    FaxRecord record {};
+    record.year = 2026;
+    record.month = 12;
+    record.day = 28;
+    record.hour = 23;
+    record.minute = 58;
+    record.hangupStatus = 65535;
+    record.pages = 999;
+    record.duration = 5999;
+    SetRecordText(record.faxNumber, "+88 888 8888 8888888");
+    const auto texts = CellTexts(record);
+    int width = frameWidth() * 2 + verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        int needed = std::max({kColumns[column].width, header()->sectionSizeHint(column),
+                               ColumnWidthFor(column, texts[column])});
+        if (column == COLUMN_STATUS)
+            needed = std::max(needed, ColumnWidthFor(column, LoadResString(IDS_STATUS_INCOMPLETE)));
+        width += needed;
+    }
+    return width;
 }
 
 // The log file is watched, and its folder too, since a deletion replaces the file.
@@ -185,8 +249,10 @@ bool CPagora::ShowRecords(const std::vector<FaxRecord>& records)
     shown.clear();
     setSortingEnabled(false);
     for (const FaxRecord& record : records)
-        AddRecordRow(record);
+        AppendRow(record);
     setSortingEnabled(true);
+    ApplyFilter();
+    FitColumns();
     emit CommandStateChanged();
     return !records.empty();
 }
@@ -200,33 +266,78 @@ void CPagora::ReloadLog()
     }
     WatchLog();
     const int row = SelectedRow();
-    const int n = SelectedRecord();
-    const FaxRecord selected = n >= 0 ? shown[static_cast<size_t>(n)] : FaxRecord {};
+    std::vector<FaxRecord> selected;
+    for (int n : SelectedRecords())
+        selected.push_back(shown[static_cast<size_t>(n)]);
     const int scrolled = verticalScrollBar()->value();
     ShowRecords(contents.records);
     verticalScrollBar()->setValue(scrolled);
     if (row < 0 || contents.records.empty())
         return;
-    const auto same = std::find_if(contents.records.begin(), contents.records.end(),
-                                   [&selected](const FaxRecord& record) { return SameFax(record, selected); });
-    if (same != contents.records.end())
-        SelectRecord(static_cast<int>(same - contents.records.begin()));
+    std::vector<int> same;
+    for (const FaxRecord& fax : selected) {
+        const auto found = std::find_if(contents.records.begin(), contents.records.end(),
+                                        [&fax](const FaxRecord& record) { return SameFax(record, fax); });
+        if (found != contents.records.end())
+            same.push_back(static_cast<int>(found - contents.records.begin()));
+    }
+    if (!same.empty())
+        SelectRecords(same);
     else
         SelectRow(std::min(row, topLevelItemCount() - 1));
 }
 
 void CPagora::AddRecordRow(const FaxRecord& record)
 {
+    AppendRow(record);
+    const int row = RowOfRecord(static_cast<int>(shown.size()) - 1);
+    topLevelItem(row)->setHidden(!Matches(row));
+    FitColumns();
+}
+
+void CPagora::AppendRow(const FaxRecord& record)
+{
     auto* item = new FaxItem();
     const auto texts = CellTexts(record);
     for (int column = 0; column < COLUMN_COUNT; ++column)
         item->setText(column, texts[column]);
+    item->setToolTip(COLUMN_STATUS, StatusExplained(record));
     item->setIcon(0, record.unread == 1 ? unreadEye : eye);
     item->setData(0, Qt::UserRole, record.unread);
     item->setData(0, kRecordRole, static_cast<int>(shown.size()));
     SetSortKeys(*item, record);
     addTopLevelItem(item);
     shown.push_back(record);
+}
+
+void CPagora::SetFilter(const QString& text)
+{
+    filter = text.trimmed();
+    ApplyFilter();
+}
+
+bool CPagora::Matches(int row) const
+{
+    if (filter.isEmpty())
+        return true;
+    const QTreeWidgetItem* item = topLevelItem(row);
+    for (int column : kFilteredColumns) {
+        if (item->text(column).contains(filter, Qt::CaseInsensitive))
+            return true;
+    }
+    return IsoDateTime(shown[static_cast<size_t>(RecordOfRow(row))]).contains(filter, Qt::CaseInsensitive);
+}
+
+// A row the filter hides is no longer selected, so no command acts on a fax out of sight.
+void CPagora::ApplyFilter()
+{
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        item->setHidden(!Matches(row));
+        if (item->isHidden() && item->isSelected())
+            item->setSelected(false);
+    }
+    emit CommandStateChanged();
 }
 
 int CPagora::RecordOfRow(int row) const
@@ -247,18 +358,43 @@ int CPagora::RowOfRecord(int n) const
 int CPagora::SelectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    int first = -1;
+    for (const QModelIndex& index : rows)
+        first = first < 0 ? index.row() : std::min(first, index.row());
+    return first;
 }
 
-int CPagora::SelectedRecord() const
+// The records of the selected rows that the filter shows, in the order the rows show them.
+std::vector<int> CPagora::SelectedRecords() const
 {
-    return RecordOfRow(SelectedRow());
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        if (!isRowHidden(index.row(), QModelIndex()))
+            rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> records;
+    for (int row : rows)
+        records.push_back(RecordOfRow(row));
+    return records;
 }
 
-bool CPagora::SelectedRowHasPages() const
+bool CPagora::SelectionHasPages() const
 {
-    const int n = SelectedRecord();
-    return n >= 0 && shown[static_cast<size_t>(n)].pages > 0;
+    const std::vector<int> records = SelectedRecords();
+    return std::any_of(records.begin(), records.end(), [this](int n) { return shown[static_cast<size_t>(n)].pages > 0; });
+}
+
+bool CPagora::SelectionHasUnread() const
+{
+    const std::vector<int> records = SelectedRecords();
+    return std::any_of(records.begin(), records.end(), [this](int n) { return shown[static_cast<size_t>(n)].unread == 1; });
+}
+
+bool CPagora::SelectionHasRead() const
+{
+    const std::vector<int> records = SelectedRecords();
+    return std::any_of(records.begin(), records.end(), [this](int n) { return shown[static_cast<size_t>(n)].unread != 1; });
 }
 
 // Selects a row without moving the focus to it.
@@ -267,47 +403,139 @@ void CPagora::SelectRow(int row)
     selectionModel()->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void CPagora::SelectRecord(int n)
+// Selects the rows of `records`, the first of them current and brought into view with the last.
+void CPagora::SelectRecords(const std::vector<int>& records)
 {
-    SelectRow(RowOfRecord(n));
+    QItemSelection selection;
+    for (int n : records) {
+        const QModelIndex index = model()->index(RowOfRecord(n), 0);
+        selection.select(index, index);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (records.empty())
+        return;
+    const QModelIndex first = model()->index(RowOfRecord(records.front()), 0);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    scrollTo(model()->index(RowOfRecord(records.back()), 0));
+    scrollTo(first);
 }
 
-void CPagora::OpenRecord(int n, ViewerMode mode)
+// The status bar says what the status of the one selected fax means, when it is not OK.
+void CPagora::ExplainSelectedStatus()
+{
+    const std::vector<int> records = SelectedRecords();
+    if (records.size() != 1)
+        return;
+    const FaxRecord& record = shown[static_cast<size_t>(records.front())];
+    if (record.hangupStatus != 0 || (record.reserved & kRecordIncomplete))
+        emit StatusNote(StatusExplained(record));
+}
+
+void CPagora::ShowUnreadMark(int n)
+{
+    const int unread = shown[static_cast<size_t>(n)].unread;
+    if (QTreeWidgetItem* item = topLevelItem(RowOfRecord(n))) {
+        item->setData(0, Qt::UserRole, unread);
+        item->setIcon(0, unread == 1 ? unreadEye : eye);
+    }
+}
+
+// True when the viewer started; false when the user was told why not, or the row's record is
+// another fax now (the list then catches up with the log).
+bool CPagora::OpenRecord(int n, ViewerMode mode)
 {
     switch (OpenFax(log, n, shown[static_cast<size_t>(n)], mode)) {
     case OpenResult::Opened:
-        if (QTreeWidgetItem* item = topLevelItem(RowOfRecord(n))) {
-            item->setData(0, Qt::UserRole, 0);
-            item->setIcon(0, eye);
-        }
         shown[static_cast<size_t>(n)].unread = 0;
-        break;
-    case OpenResult::OtherFax: ReloadLog(); break;
-    case OpenResult::NotOpened: break;
+        ShowUnreadMark(n);
+        emit CommandStateChanged();
+        return true;
+    case OpenResult::OtherFax: ReloadLog(); return false;
+    case OpenResult::NotOpened: return false;
+    }
+    return false;
+}
+
+// Every selected fax with pages goes to the viewer, each in a window of its own; the first that
+// cannot stops the rest. A single fax without pages is told as such.
+void CPagora::OpenSelection(ViewerMode mode)
+{
+    const std::vector<int> records = SelectedRecords();
+    if (receiving)
+        return;
+    for (int n : records) {
+        if (records.size() > 1 && shown[static_cast<size_t>(n)].pages <= 0)
+            continue;
+        if (!OpenRecord(n, mode))
+            return;
     }
 }
 
 void CPagora::OnView()
 {
-    if (const int n = SelectedRecord(); n >= 0 && !receiving)
-        OpenRecord(n, ViewerMode::View);
+    OpenSelection(ViewerMode::View);
 }
 
 void CPagora::OnPrint()
 {
-    if (const int n = SelectedRecord(); n >= 0 && !receiving)
-        OpenRecord(n, ViewerMode::Print);
+    OpenSelection(ViewerMode::Print);
 }
 
-// The row goes only when its record went, so rows and records stay in step; a record that is
-// no longer the row's fax is left alone and the list catches up with the log.
+void CPagora::OnSaveCopy()
+{
+    const std::vector<int> records = SelectedRecords();
+    if (records.size() != 1 || receiving)
+        return;
+    const FaxRecord& record = shown[static_cast<size_t>(records.front())];
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString target = QFileDialog::getSaveFileName(this, "Save a Copy of the Fax", folder + "/" + CopyName(record),
+                                                        "TIFF pictures (*.tif *.tiff)");
+    if (!target.isEmpty() && SaveFaxCopy(record, target))
+        emit StatusNote(QString::asprintf(LoadResString(IDS_COPY_SAVED), target.toLocal8Bit().constData()));
+}
+
+void CPagora::MarkSelection(int unread)
+{
+    if (receiving)
+        return;
+    for (int n : SelectedRecords()) {
+        FaxRecord& record = shown[static_cast<size_t>(n)];
+        if (record.unread == unread)
+            continue;
+        if (!MarkFax(log, n, record, unread)) {
+            ReloadLog();
+            return;
+        }
+        record.unread = unread;
+        ShowUnreadMark(n);
+    }
+    viewport()->update();
+    emit CommandStateChanged();
+}
+
+void CPagora::OnMarkUnread()
+{
+    MarkSelection(1);
+}
+
+void CPagora::OnMarkRead()
+{
+    MarkSelection(0);
+}
+
+// The rows go only when their records went, so rows and records stay in step; records that are
+// no longer the rows' faxes are left alone and the list catches up with the log. A fax whose
+// file cannot go to the trash stays, and the user is told why.
 void CPagora::OnDelete()
 {
     const int row = SelectedRow();
-    const int n = SelectedRecord();
-    if (n < 0 || receiving)
+    const std::vector<int> records = SelectedRecords();
+    if (records.empty() || receiving)
         return;
-    if (!log.DeleteRecord(n, &shown[static_cast<size_t>(n)])) {
+    std::vector<DeletedFax> faxes;
+    for (int n : records)
+        faxes.push_back(DeletedFax {n, shown[static_cast<size_t>(n)], {}, 0});
+    if (!log.DeleteFaxes(faxes)) {
         if (log.Error() == ESTALE) {
             ReloadLog();
             return;
@@ -317,16 +545,95 @@ void CPagora::OnDelete()
         ShowMessage(text);
         return;
     }
-    viewport()->update();
-    delete takeTopLevelItem(row);
-    shown.erase(shown.begin() + n);
-    for (int other = 0; other < topLevelItemCount(); ++other) {
-        QTreeWidgetItem* item = topLevelItem(other);
-        if (const int m = item->data(0, kRecordRole).toInt(); m > n)
-            item->setData(0, kRecordRole, m - 1);
-    }
+    std::vector<DeletedFax> deleted;
+    std::copy_if(faxes.begin(), faxes.end(), std::back_inserter(deleted), [](const DeletedFax& fax) { return fax.error == 0; });
+    TellNotDeleted(faxes);
+    if (deleted.empty())
+        return;
+    std::vector<int> gone;
+    for (const DeletedFax& fax : deleted)
+        gone.push_back(fax.n);
+    RemoveRecordRows(gone);
+    undoable = std::move(deleted);
     if (topLevelItemCount() > 0)
         SelectRow(std::min(row, topLevelItemCount() - 1));
+    FitColumns();
+    emit StatusNote(CountText(IDS_FAX_DELETED, IDS_FAXES_DELETED, static_cast<int>(undoable.size())));
+    emit CommandStateChanged();
+}
+
+void CPagora::TellNotDeleted(const std::vector<DeletedFax>& faxes)
+{
+    QStringList reasons;
+    for (const DeletedFax& fax : faxes) {
+        if (fax.error == 0)
+            continue;
+        const auto texts = CellTexts(fax.record);
+        reasons << QString::asprintf(LoadResString(IDS_NOT_TRASHED),
+                                     (texts[COLUMN_DATE_TIME] + ", " + texts[COLUMN_FAX_NUMBER]).toLocal8Bit().constData(),
+                                     TrashErrorText(fax.error).c_str());
+    }
+    if (!reasons.isEmpty())
+        ShowMessage(reasons.join('\n').toLocal8Bit().constData());
+}
+
+// Removes the rows of `records` (numbers of the log before they went) and renumbers the rest.
+void CPagora::RemoveRecordRows(const std::vector<int>& records)
+{
+    std::vector<int> newNumber(shown.size(), -1);
+    std::vector<FaxRecord> kept;
+    for (size_t n = 0; n < shown.size(); ++n) {
+        if (std::find(records.begin(), records.end(), static_cast<int>(n)) != records.end())
+            continue;
+        newNumber[n] = static_cast<int>(kept.size());
+        kept.push_back(shown[n]);
+    }
+    viewport()->update();
+    for (int row = topLevelItemCount() - 1; row >= 0; --row) {
+        const int n = newNumber[static_cast<size_t>(RecordOfRow(row))];
+        if (n < 0)
+            delete takeTopLevelItem(row);
+        else
+            topLevelItem(row)->setData(0, kRecordRole, n);
+    }
+    shown = std::move(kept);
+}
+
+// All or nothing: when a file has left the trash or another file took its place, nothing is put
+// back and the user is told which; the Undo is then gone, since it can never work.
+void CPagora::OnUndoDelete()
+{
+    if (undoable.empty() || receiving)
+        return;
+    if (!log.RestoreFaxes(undoable)) {
+        const auto failed = std::find_if(undoable.begin(), undoable.end(), [](const DeletedFax& fax) { return fax.error != 0; });
+        char text[1024];
+        if (failed != undoable.end()) {
+            std::snprintf(text, sizeof text, LoadResString(IDS_NOT_RESTORED), failed->file.original.c_str(),
+                          TrashErrorText(failed->error).c_str());
+            undoable.clear();
+            emit CommandStateChanged();
+        } else {
+            std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_REWRITTEN), LogErrorText(log.Error()).c_str());
+        }
+        ShowMessage(text);
+        return;
+    }
+    const std::vector<DeletedFax> restored = std::move(undoable);
+    undoable.clear();
+    LogContents contents;
+    if (log.ReadAll(contents))
+        ShowRecords(contents.records);
+    std::vector<int> back;
+    for (const DeletedFax& fax : restored) {
+        for (size_t n = 0; n < shown.size(); ++n) {
+            if (SameFax(shown[n], fax.record))
+                back.push_back(static_cast<int>(n));
+        }
+    }
+    std::sort(back.begin(), back.end(), [this](int a, int b) { return RowOfRecord(a) < RowOfRecord(b); });
+    SelectRecords(back);
+    emit StatusNote(CountText(IDS_FAX_RESTORED, IDS_FAXES_RESTORED, static_cast<int>(restored.size())));
     emit CommandStateChanged();
 }
 
@@ -339,6 +646,8 @@ void CPagora::OnReceive()
     const int firstNewRecord = static_cast<int>(shown.size());
     receiving = true;
     emit CommandStateChanged();
+    std::string information;
+    bool portChoiceWanted = false;
     {
         const InputDrop dropInput;
         const WaitCursor waitCursor;
@@ -347,26 +656,81 @@ void CPagora::OnReceive()
             viewport()->repaint();
         });
         document.DownloadFaxes(progress);
+        information = progress.Information();
+        portChoiceWanted = progress.PortChoiceWanted();
     }
     receiving = false;
     emit CommandStateChanged();
-    ShowReceiveOutcome(firstNewRecord);
+    ShowReceiveOutcome(firstNewRecord, information);
+    if (portChoiceWanted)
+        emit PortChoiceWanted();
 }
 
-// The first new fax is selected and brought into view, and the status bar keeps the count.
-// The download reports every other outcome itself.
-void CPagora::ShowReceiveOutcome(int firstNewRecord)
+// The new faxes are selected and brought into view. A download that went well says so in the
+// status bar; the download reports its failures itself.
+void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& information)
 {
-    if (document.StoredCount() > 0 && firstNewRecord < static_cast<int>(shown.size())) {
-        SelectRecord(firstNewRecord);
-        scrollToItem(topLevelItem(RowOfRecord(firstNewRecord)));
+    std::vector<int> added;
+    for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n)
+        added.push_back(n);
+    if (!added.empty())
+        SelectRecords(added);
+    switch (document.LastOutcome()) {
+    case CFaxDoc::Outcome::Complete:
+        emit StatusNote(CountText(IDS_FAX_STORED, IDS_FAXES_STORED, document.StoredCount()));
+        break;
+    case CFaxDoc::Outcome::NoFaxes: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
+    case CFaxDoc::Outcome::NoModem:
+    case CFaxDoc::Outcome::Incomplete:
+    case CFaxDoc::Outcome::Failed: break;
     }
-    if (document.LastOutcome() != CFaxDoc::Outcome::Complete)
+}
+
+// The sorted column, else the fax number: what type-ahead looks in.
+int CPagora::TypeAheadColumn() const
+{
+    const int sorted = header()->sortIndicatorSection();
+    return sorted >= 0 && sorted < COLUMN_COUNT ? sorted : COLUMN_FAX_NUMBER;
+}
+
+// Keys typed in quick succession make one text; the first shown row after the current one
+// whose text starts with it becomes the selection (the current one itself while the text grows).
+void CPagora::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty())
         return;
-    const QString text = QString::asprintf(LoadResString(IDS_FAXES_STORED), document.StoredCount());
-    if (QStatusBar* bar = StatusBarOf(this))
-        bar->showMessage(text);
-    ShowMessage(text.toLocal8Bit().constData(), MessageIcon::Information);
+    if (!typedTimer.isValid() || typedTimer.elapsed() > QApplication::keyboardInputInterval())
+        typed.clear();
+    typedTimer.start();
+    typed += search;
+    const int rows = topLevelItemCount();
+    const int current = std::max(currentIndex().row(), 0);
+    const int start = typed.size() > 1 ? current : current + 1;
+    const int column = TypeAheadColumn();
+    for (int step = 0; step < rows; ++step) {
+        const int row = (start + step) % rows;
+        const QTreeWidgetItem* item = topLevelItem(row);
+        if (!item->isHidden() && item->text(column).startsWith(typed, Qt::CaseInsensitive)) {
+            const QModelIndex index = model()->index(row, 0);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+            return;
+        }
+    }
+}
+
+// The menu key and Shift+F10 open the context menu at the current row.
+void CPagora::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        CListViewEx::keyPressEvent(event);
+        return;
+    }
+    const QRect current = visualRect(currentIndex());
+    emit customContextMenuRequested(current.isValid() ? current.center() : QPoint(0, 0));
+    event->accept();
 }
 
 void CPagora::keyReleaseEvent(QKeyEvent* event)

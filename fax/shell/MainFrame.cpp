@@ -10,22 +10,31 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+
 namespace {
 
-const QSize kFrameSize(515, 415);
+// The smallest first size; the list's typical row can ask for more width.
+const QSize kFrameSize(515, 480);
+constexpr int kFilterWidth = 260;
 const QSize kButtonSize(39, 38);
 const QSize kPictureSize(32, 32);
 
-// Where the window's place and the list's column widths are kept between runs.
+// Where the window's place and the list's column widths are kept between runs, and which of
+// the widths the user set by hand.
 const char* const kGeometryKey = "Window/Geometry";
 const char* const kColumnsKey = "Window/Columns";
+const char* const kHandSizedKey = "Window/HandSizedColumns";
 
 struct MenuCommand {
     int command;
@@ -51,16 +60,22 @@ CMainFrame::CMainFrame(CFaxLog& log, CFaxDoc& document)
     LoadPictures();
     setWindowTitle(LoadResString(IDR_MAINFRAME_TITLE));
     setWindowIcon(QIcon(":/pictures/quenmar.png"));
-    resize(kFrameSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().topLeft() + CentredPosition(screen->geometry().size(), kFrameSize));
     view = new CPagora(log, document, this);
     setCentralWidget(view);
+    const QSize size(std::max(kFrameSize.width(), view->TypicalRowWidth()), kFrameSize.height());
+    resize(size);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().topLeft() + CentredPosition(screen->geometry().size(), size));
     CreateActions();
     CreateMenuBar();
     CreateToolBar();
+    CreateFilterBar();
     CreateStatusBar();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, &CMainFrame::ShowContextMenu);
     connect(view, &CPagora::CommandStateChanged, this, &CMainFrame::UpdateCommands);
+    connect(view, &CPagora::StatusNote, this, &CMainFrame::ShowStatusNote);
+    connect(view, &CPagora::PortChoiceWanted, this, &CMainFrame::OnChoosePort);
     UpdateCommands();
     RestoreLayout();
 }
@@ -100,6 +115,21 @@ void CMainFrame::CreateActions()
     connect(deleteAction, &QAction::triggered, view, &CPagora::OnDelete);
     connect(Action(ID_SETUP), &QAction::triggered, this, &CMainFrame::OnSetup);
 
+    saveCopyAction = MakeMenuAction("Save a &Copy As...", QKeySequence::SaveAs, &CPagora::OnSaveCopy);
+    markUnreadAction = MakeMenuAction("Mark as &Unread", QKeySequence(Qt::CTRL | Qt::Key_U), &CPagora::OnMarkUnread);
+    markReadAction = MakeMenuAction("Mark as R&ead", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), &CPagora::OnMarkRead);
+    undoAction = MakeMenuAction("&Undo Delete", QKeySequence::Undo, &CPagora::OnUndoDelete);
+    undoAction->setIcon(QIcon::fromTheme("edit-undo"));
+    selectAllAction = MakeMenuAction("Select &All", QKeySequence::SelectAll, nullptr);
+    connect(selectAllAction, &QAction::triggered, view, &QAbstractItemView::selectAll);
+    findAction = MakeMenuAction("&Filter...", QKeySequence::Find, nullptr);
+    connect(findAction, &QAction::triggered, this, [this] {
+        filterBox->setFocus(Qt::ShortcutFocusReason);
+        filterBox->selectAll();
+    });
+    portAction = MakeMenuAction("&Port...", QKeySequence(), nullptr);
+    connect(portAction, &QAction::triggered, this, &CMainFrame::OnChoosePort);
+
     quitAction = new QAction(QIcon::fromTheme("application-exit"), "&Quit", this);
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
@@ -127,14 +157,45 @@ QAction* CMainFrame::MakeAction(const char* picture, int command, const QList<QK
     return action;
 }
 
+// A menu command of the list (`command` null: connected by the caller), reached by its shortcut
+// from anywhere in the window.
+QAction* CMainFrame::MakeMenuAction(const QString& text, const QKeySequence& shortcut, void (CPagora::*command)())
+{
+    auto* action = new QAction(text, this);
+    action->setShortcut(shortcut);
+    if (command != nullptr)
+        connect(action, &QAction::triggered, view, command);
+    addAction(action);
+    return action;
+}
+
 void CMainFrame::CreateMenuBar()
 {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addActions({Action(ID_RECEIVE), Action(ID_VIEW), Action(ID_PRINT), Action(ID_DELETE)});
+    file->addActions({Action(ID_RECEIVE), Action(ID_VIEW), Action(ID_PRINT), saveCopyAction, Action(ID_DELETE)});
     file->addSeparator();
     file->addAction(quitAction);
-    menuBar()->addMenu("&Modem")->addAction(Action(ID_SETUP));
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction(undoAction);
+    edit->addSeparator();
+    edit->addActions({markUnreadAction, markReadAction});
+    edit->addSeparator();
+    edit->addActions({selectAllAction, findAction});
+    QMenu* modem = menuBar()->addMenu("&Modem");
+    modem->addActions({Action(ID_SETUP), portAction});
     menuBar()->addMenu("&Help")->addAction(aboutAction);
+}
+
+// The row commands at the pointer, or at the current row when the keyboard asked.
+void CMainFrame::ShowContextMenu(const QPoint& position)
+{
+    QMenu menu(this);
+    menu.addActions({Action(ID_VIEW), Action(ID_PRINT), saveCopyAction});
+    menu.addSeparator();
+    menu.addActions({markUnreadAction, markReadAction});
+    menu.addSeparator();
+    menu.addAction(Action(ID_DELETE));
+    menu.exec(view->viewport()->mapToGlobal(position));
 }
 
 void CMainFrame::CreateToolBar()
@@ -154,27 +215,89 @@ void CMainFrame::CreateToolBar()
     }
 }
 
+// The filter box sits right of the buttons: typing filters the list at once, Escape empties
+// it and Return or Down goes back to the list.
+void CMainFrame::CreateFilterBar()
+{
+    QToolBar* bar = addToolBar(QString());
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    filterBox = new QLineEdit(bar);
+    filterBox->setPlaceholderText(QString("Filter: number, status, date (%1)")
+                                      .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
+    filterBox->setClearButtonEnabled(true);
+    filterBox->setFixedWidth(kFilterWidth);
+    filterBox->installEventFilter(this);
+    bar->addWidget(filterBox);
+    connect(filterBox, &QLineEdit::textChanged, view, &CPagora::SetFilter);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != filterBox || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Escape: filterBox->clear(); [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down: view->setFocus(Qt::OtherFocusReason); return true;
+    default: return false;
+    }
+}
+
+// One text tells the outcome of the last command; after a Delete the Undo button stands beside it.
 void CMainFrame::CreateStatusBar()
 {
     statusBar()->setSizeGripEnabled(false);
+    statusNote = new QLabel(statusBar());
+    statusBar()->addWidget(statusNote, 1);
+    undoButton = new QPushButton(undoAction->icon(), "Undo", statusBar());
+    undoButton->setFocusPolicy(Qt::TabFocus);
+    undoButton->setToolTip(undoAction->text().remove('&') + " (" + undoAction->shortcut().toString(QKeySequence::NativeText) + ")");
+    undoButton->hide();
+    statusBar()->addWidget(undoButton);
+    connect(undoButton, &QPushButton::clicked, undoAction, &QAction::trigger);
 }
 
-// No command runs while a download does; the row commands need a selected row, and View and
-// Print a fax with pages.
+void CMainFrame::ShowStatusNote(const QString& text)
+{
+    statusNote->setText(text);
+}
+
+QString CMainFrame::StatusNote() const
+{
+    return statusNote->text();
+}
+
+// No command runs while a download does; the row commands need a selected row, View and Print
+// a fax with pages, Save a Copy one fax with pages, the marks a fax that has the other mark.
 void CMainFrame::UpdateCommands()
 {
     const bool idle = !view->Receiving();
     Action(ID_RECEIVE)->setEnabled(idle);
     Action(ID_SETUP)->setEnabled(idle);
+    portAction->setEnabled(idle);
     Action(ID_DELETE)->setEnabled(idle && view->HasSelectedRow());
-    Action(ID_VIEW)->setEnabled(idle && view->SelectedRowHasPages());
-    Action(ID_PRINT)->setEnabled(idle && view->SelectedRowHasPages());
+    Action(ID_VIEW)->setEnabled(idle && view->SelectionHasPages());
+    Action(ID_PRINT)->setEnabled(idle && view->SelectionHasPages());
+    saveCopyAction->setEnabled(idle && view->SelectedCount() == 1 && view->SelectionHasPages());
+    markUnreadAction->setEnabled(idle && view->SelectionHasRead());
+    markReadAction->setEnabled(idle && view->SelectionHasUnread());
+    undoAction->setEnabled(idle && view->CanUndoDelete());
+    undoButton->setVisible(view->CanUndoDelete());
+    undoButton->setEnabled(idle);
     quitAction->setEnabled(idle);
 }
 
 void CMainFrame::OnSetup()
 {
     RunSetupDialog(this);
+}
+
+void CMainFrame::OnChoosePort()
+{
+    RunPortDialog(this);
 }
 
 void CMainFrame::OnAbout()
@@ -188,14 +311,21 @@ void CMainFrame::RestoreLayout()
 {
     const auto settings = OpenSettings();
     restoreGeometry(settings->value(kGeometryKey).toByteArray());
-    view->header()->restoreState(settings->value(kColumnsKey).toByteArray());
+    QList<int> handSized;
+    for (const QVariant& column : settings->value(kHandSizedKey).toList())
+        handSized << column.toInt();
+    view->RestoreColumns(settings->value(kColumnsKey).toByteArray(), handSized);
 }
 
 void CMainFrame::SaveLayout() const
 {
     const auto settings = OpenSettings();
     settings->setValue(kGeometryKey, saveGeometry());
-    settings->setValue(kColumnsKey, view->header()->saveState());
+    settings->setValue(kColumnsKey, view->ColumnState());
+    QVariantList handSized;
+    for (int column : view->HandSizedColumns())
+        handSized << column;
+    settings->setValue(kHandSizedKey, handSized);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -1,6 +1,8 @@
-// The program's window "Quenmar": a menu bar, a toolbar of five buttons, the fax list and a
-// status bar with one pane. It opens 515 x 415 in the middle of the screen the first time and
-// where the user left it afterwards. The row commands are enabled only while they can act.
+// The program's window "Quenmar": a menu bar, a toolbar of five buttons and a filter box, the
+// fax list with its context menu, and a status bar that tells the outcome of the last command
+// (with an Undo button after a Delete). The first time it opens in the middle of the screen,
+// wide enough for a typical row of the list; afterwards where the user left it. The commands
+// are enabled only while they can act.
 #pragma once
 
 #include <QMainWindow>
@@ -8,6 +10,9 @@
 class CFaxDoc;
 class CFaxLog;
 class CPagora;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -18,8 +23,13 @@ public:
 
     CPagora* View() const { return view; }
     QToolBar* ToolBar() const { return toolBar; }
+    QLineEdit* FilterBox() const { return filterBox; }
     // The action of command `command` (ID_RECEIVE ... ID_SETUP), or nullptr.
     QAction* Action(int command) const;
+    QAction* UndoAction() const { return undoAction; }
+    QPushButton* UndoButton() const { return undoButton; }
+    // What the status bar tells now.
+    QString StatusNote() const;
 
     // Brings the program forward when it is started again: restores the window if it is
     // minimised and raises the foremost of its windows (an open dialog, or this frame).
@@ -27,22 +37,38 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
     void CreateMenuBar();
     void CreateToolBar();
+    void CreateFilterBar();
     void CreateStatusBar();
     QAction* MakeAction(const char* picture, int command, const QList<QKeySequence>& shortcuts);
+    QAction* MakeMenuAction(const QString& text, const QKeySequence& shortcut, void (CPagora::*command)());
     void UpdateCommands();
+    void ShowContextMenu(const QPoint& position);
+    void ShowStatusNote(const QString& text);
     void OnSetup();
+    void OnChoosePort();
     void OnAbout();
     void RestoreLayout();
     void SaveLayout() const;
 
     CPagora* view = nullptr;
     QToolBar* toolBar = nullptr;
+    QLineEdit* filterBox = nullptr;
+    QLabel* statusNote = nullptr;
+    QPushButton* undoButton = nullptr;
     QList<QAction*> commands; // Receive, View, Print, Delete, Setup: toolbar order
+    QAction* saveCopyAction = nullptr;
+    QAction* markUnreadAction = nullptr;
+    QAction* markReadAction = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* findAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* portAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* aboutAction = nullptr;
 };

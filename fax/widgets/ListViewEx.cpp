@@ -1,10 +1,12 @@
 #include "ListViewEx.h"
 
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -17,6 +19,8 @@ constexpr int kLabelInset = 2;
 constexpr int kCellOffset = 12;
 constexpr int kCellInset = 6;
 const QColor kUnreadColour(255, 0, 0);
+// Beside its text, the first column holds the eye with its margins.
+constexpr int kLabelRoom = kIconMargin + kIconSize + kIconMargin + kLabelOffset;
 
 } // namespace
 
@@ -66,6 +70,49 @@ QRect CListViewEx::IconRect(const QRect& bounds) const
 {
     const int left = header()->sectionViewportPosition(0) + kIconMargin;
     return QRect(left, bounds.top() + (bounds.height() - kIconSize) / 2, kIconSize, kIconSize);
+}
+
+int CListViewEx::ColumnWidthFor(int column, const QString& text) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text) + (column == 0 ? kLabelRoom : kCellOffset);
+}
+
+int CListViewEx::sizeHintForColumn(int column) const
+{
+    int width = header()->sectionSizeHint(column);
+    for (int row = 0; row < model()->rowCount(); ++row)
+        width = std::max(width, ColumnWidthFor(column, model()->index(row, column).data().toString()));
+    return width;
+}
+
+// True when the cell's text is drawn cut, in the font of its row.
+bool CListViewEx::IsCut(const QModelIndex& index) const
+{
+    QFont rowFont = font();
+    rowFont.setBold(index.siblingAtColumn(0).data(Qt::UserRole).toInt() == 1);
+    const QString text = index.data().toString();
+    const int column = index.column();
+    const int width = column == 0 ? header()->sectionSize(0) - (LabelLeft() - header()->sectionViewportPosition(0))
+                                  : header()->sectionSize(column);
+    return FitTextToWidth(QFontMetrics(rowFont), text, width, column == 0 ? kLabelOffset : kCellOffset) != text;
+}
+
+bool CListViewEx::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty() && index.isValid() && IsCut(index))
+        tip = index.data().toString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    return true;
 }
 
 void CListViewEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,6 +1,8 @@
 // A report list that draws every row itself: the selection covers all columns and reaches the
 // right edge of the window, texts too wide for their cell end in "...", unread rows are red
-// and bold, read rows in the palette's text colour, so a dark theme stays readable.
+// and bold, read rows in the palette's text colour, so a dark theme stays readable. A cut text
+// shows whole in the cell's tooltip (after the cell's own tooltip, where it has one), and a
+// column is measured for its texts in bold.
 #pragma once
 
 #include <QTreeWidget>
@@ -24,7 +26,14 @@ public:
     // right edge of the last column or of the window, whichever is further right.
     QRect RowRect(int row) const;
 
+    // The width column `column` needs so that neither its header nor any of its texts, in
+    // bold, is cut.
+    int sizeHintForColumn(int column) const override;
+    // The width a column needs for `text` in bold.
+    int ColumnWidthFor(int column, const QString& text) const;
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -34,6 +43,7 @@ protected:
 
 private:
     QRect IconRect(const QRect& bounds) const;
+    bool IsCut(const QModelIndex& index) const;
     int LabelLeft() const;
     void DrawIcon(QPainter* painter, const QModelIndex& index, const QRect& bounds, bool highlighted) const;
     void DrawCells(QPainter* painter, const QModelIndex& index, const QRect& bounds) const;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -21,4 +22,18 @@ void ShowMessage(const char* text, MessageIcon icon)
 void ShowMessage(int stringId, MessageIcon icon)
 {
     ShowMessage(LoadResString(stringId), icon);
+}
+
+bool ShowMessageOffering(const QString& text, const QString& choice)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        ShowMessage(text.toLocal8Bit().constData());
+        return false;
+    }
+    QMessageBox box(QMessageBox::Warning, LoadResString(IDR_MAINFRAME_TITLE), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    QPushButton* chosen = box.addButton(choice, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == chosen;
 }

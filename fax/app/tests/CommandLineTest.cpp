@@ -1,6 +1,7 @@
 // The program's command line as a user meets it on a fresh machine: a copy of `fax` in a
 // private folder, run without a display, with private settings and data folders.
 #include "LogFixture.h"
+#include "ModemEmulator.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -61,6 +62,7 @@ TEST_F(CommandLineTest, WithoutADisplayUnknownOptionsAreRefusedAndTheWindowSaysW
         {{"--bogus"}, 2, "unknown command '--bogus'"},
         {{""}, 2, "unknown command ''"},
         {{"list", "extra"}, 2, "unknown command 'extra'"},
+        {{"receive", "--bogus"}, 2, "unknown command '--bogus'"},
         {{}, 1, "'fax list'"},
     };
     for (const ArgumentCase& c : cases) {
@@ -69,6 +71,36 @@ TEST_F(CommandLineTest, WithoutADisplayUnknownOptionsAreRefusedAndTheWindowSaysW
         EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
     }
     EXPECT_NE(RunFax({}).messages.find("needs a display"), std::string::npos);
+}
+
+// Help after any command as before it, with the output format and every exit status; the
+// statuses of a missing modem and of a failed download differ.
+TEST_F(CommandLineTest, HelpFollowsAnyCommandAndNamesEveryExitStatus)
+{
+    for (const QStringList& arguments : {QStringList {"--help"}, QStringList {"list", "--help"}, QStringList {"receive", "-h"}}) {
+        const FaxRun run = RunFax(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.messages, "");
+        for (const char* text : {"Usage: fax", "YYYY-MM-DD HH:MM:SS", "fax file", "  0    success", "  1    no modem",
+                                 "  2    usage error", "  3    the download failed", "  130  the download was interrupted"})
+            EXPECT_NE(run.output.find(text), std::string::npos) << text;
+    }
+    const std::string noPort = home.File("no-such-port");
+    std::filesystem::create_directories(home.File("config/Halvane"));
+    WriteBytes(home.File("config/Halvane/Pelorin.conf"), "[Ports]\nCOM1=" + noPort + "\nCOM2=" + noPort + "\nCOM3=" + noPort
+                                                             + "\nCOM4=" + noPort + "\n");
+    EXPECT_EQ(RunFax({"receive"}).exitCode, 1) << "no modem";
+
+    ModemOptions failing;
+    failing.pageStatusError = true;
+    ModemEmulator modem({EmulatedCall {"+1 555 0100", 60, 0, {EmulatedPage {ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false}}}},
+                        failing);
+    ASSERT_TRUE(modem.Start());
+    WriteBytes(home.File("config/Halvane/Pelorin.conf"), "[Ports]\nCOM1=" + modem.DevicePath() + "\nCOM2=" + noPort
+                                                             + "\nCOM3=" + noPort + "\nCOM4=" + noPort + "\n");
+    const FaxRun failed = RunFax({"receive"});
+    EXPECT_EQ(failed.exitCode, 3) << failed.messages;
+    EXPECT_EQ(modem.StoredCallCount(), 1) << "the modem keeps the fax";
 }
 
 // "data" cannot be made beside the program: the faxes live in the XDG data folder; when that
@@ -80,7 +112,7 @@ TEST_F(CommandLineTest, ListUsesTheXdgDataFolderAndFailsWhenNoFolderCanBeUsed)
     WriteBytes(FallbackData() + "/kelfax.dat", RecordBytes(MakeRecord(0, FallbackData() + "/a.tif")));
     FaxRun run = RunFax({"list"});
     EXPECT_EQ(run.exitCode, 0) << run.messages;
-    EXPECT_EQ(run.output, "01/05/1999  07:04\t+49 30 1000\tOK\t1\t03'07\"\tunread\n");
+    EXPECT_EQ(run.output, "1999-01-05 07:04:09\t+49 30 1000\tOK\t1\t03'07\"\tunread\t" + FallbackData() + "/a.tif\n");
 
     dataHome = program.File("data/share");
     for (const QStringList& command : {QStringList {"list"}, QStringList {"receive"}}) {

@@ -50,4 +50,44 @@ TEST(CellTextsTest, EveryColumnUsesItsExactFormat)
     }
 }
 
+TEST(CellTextsTest, IsoTimeStampHasSecondsAndDashesForNoDate)
+{
+    EXPECT_EQ(IsoDateTime(Record(12, 13, 15, 29, 0, 1, 0, "")).toStdString(), "1999-12-13 15:29:59");
+    EXPECT_EQ(IsoDateTime(Record(13, 1, 0, 0, 0, 1, 0, "")).toStdString(), "---------- --:--:--");
+}
+
+// Every code gets words: its own where the code table has them, else its phase's, and an
+// unknown code says so.
+TEST(CellTextsTest, StatusMeaningExplainsEachHangUpCodeInPlainWords)
+{
+    struct MeaningCase {
+        uint16_t status;
+        const char* contains;
+    };
+    const MeaningCase cases[] = {
+        {0, "ended normally"},
+        {3, "line went dead"},
+        {7, "being placed or ended"},
+        {11, "No fax machine answered"},
+        {29, "agreed on how to send"},
+        {50, "after a page was sent"},
+        {54, "end of the fax was not confirmed"},
+        {73, "expected never came"},
+        {88, "agreed on how to receive"},
+        {91, "no end of a line"},
+        {92, "while a page was being received"},
+        {100, "after a page was received"},
+        {119, "after a page was received"},
+        {120, "does not know"},
+        {0xFFFF, "does not know"},
+    };
+    for (const MeaningCase& c : cases) {
+        const std::string meaning = StatusMeaning(Record(1, 5, 7, 4, c.status, 1, 0, "")).toStdString();
+        EXPECT_NE(meaning.find(c.contains), std::string::npos) << c.status << ": " << meaning;
+    }
+    FaxRecord incomplete = Record(1, 5, 7, 4, 50, 1, 0, "");
+    incomplete.reserved = kRecordIncomplete;
+    EXPECT_NE(StatusMeaning(incomplete).toStdString().find("next Receive"), std::string::npos);
+}
+
 } // namespace

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,12 +51,14 @@ TEST_F(MainFrameTest, OpensAsQuenmarWithMenusAndTheFiveButtonsInOrder)
     OpenSettings()->clear();
     CMainFrame frame(log, document);
     frame.show();
-    EXPECT_EQ(frame.size(), QSize(515, 415));
+    // Wide enough for a typical row: a full-length station identification, not cut.
+    EXPECT_EQ(frame.height(), 480);
+    EXPECT_GE(frame.width(), std::max(515, frame.View()->TypicalRowWidth()));
     EXPECT_EQ(frame.windowTitle(), "Quenmar");
     QStringList menus;
     for (QAction* menu : frame.menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&Modem", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&Modem", "&Help"}));
     struct Button {
         int command;
         const char* prompt;
@@ -229,8 +233,8 @@ TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
     EXPECT_EQ(log.GetCount(), 1);
 }
 
-// After Receive the first new fax is selected and the status bar keeps the count.
-TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
+// After Receive the new faxes are selected and the status bar, not a message box, counts them.
+TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
 {
     const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
     ASSERT_EQ(dataFolder.failure, "");
@@ -250,14 +254,16 @@ TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
     {
         ModalAnswerer answerer;
         frame.Action(ID_RECEIVE)->trigger();
-        EXPECT_EQ(answerer.messages, std::vector<std::string>({"2 new fax(es) stored."}));
+        EXPECT_EQ(answerer.messages, std::vector<std::string>());
     }
     settings->remove("Ports");
     ASSERT_EQ(frame.View()->topLevelItemCount(), 4);
-    const QModelIndexList selected = frame.View()->selectionModel()->selectedRows();
-    ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(frame.View()->RecordOfRow(selected.first().row()), 2);
-    EXPECT_EQ(frame.statusBar()->currentMessage(), "2 new fax(es) stored.");
+    std::vector<int> selected;
+    for (const QModelIndex& index : frame.View()->selectionModel()->selectedRows())
+        selected.push_back(frame.View()->RecordOfRow(index.row()));
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, std::vector<int>({2, 3}));
+    EXPECT_EQ(frame.StatusNote(), "2 new faxes stored.");
     EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
 }
 
