@@ -27,7 +27,12 @@ void PrintUsage()
               "  --help      show this help and exit\n"
               "  --version   show the version and exit\n"
               "\n"
-              "The window's size, place and zoom are kept in $XDG_CONFIG_HOME/Halvane/Pelorin.conf.");
+              "The window's size, place and zoom are kept in $XDG_CONFIG_HOME/Halvane/Pelorin.conf.\n"
+              "\n"
+              "Exit status:\n"
+              "  0    success, also when the window could not open FILE (it says why)\n"
+              "  1    no display, or /P could not open or print FILE\n"
+              "  2    an unknown option");
 }
 
 // Qt ends the process when its platform cannot start; the window needs a display, unless a

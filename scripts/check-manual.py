@@ -3,7 +3,7 @@
 
 An entry of the help is a line indented by two spaces: the command or option with its
 arguments, up to the next two spaces. The page's entries are the tags (the line after .TP) of
-its COMMANDS and OPTIONS sections. Both lists must hold the same entries, so that a command or
+its COMMANDS, OPTIONS and EXIT STATUS sections. Both lists must hold the same entries, so that a command or
 option added to one is added to the other.
 
 Usage: check-manual.py PROGRAM PAGE
@@ -15,7 +15,7 @@ import shlex
 import subprocess
 import sys
 
-ENTRY_SECTIONS = {"COMMANDS", "OPTIONS"}
+ENTRY_SECTIONS = {"COMMANDS", "OPTIONS", "EXIT STATUS"}
 HELP_ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}|$)")
 # Font changes, and the escapes that only space or join: \fB, \f(CW, \f[B], \&, \|, \^.
 SILENT_ESCAPES = re.compile(r"\\f(\(..|\[[^]]*\]|.)|\\[&|^]")
