@@ -1,5 +1,6 @@
 #include "FaxLog.h"
 
+#include "DataFiles.h"
 #include "PositionedIo.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (true) {
-            const int opened = open(path.c_str(), flags | O_CLOEXEC, 0666);
+            const int opened = OpenDataFile(path, flags);
             if (opened < 0) {
                 error = errno;
                 return -1;
@@ -73,7 +74,7 @@ private:
     {
         struct stat opened {};
         struct stat named {};
-        return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
             && opened.st_ino == named.st_ino;
     }
 
@@ -88,9 +89,10 @@ off_t RecordCount(int fd)
 }
 
 // Writes `bytes` to a new file beside the log and renames it over the log, so the log is at
-// every moment either the old or the new content. Returns 0 or the errno of the failure;
-// on failure no temporary file remains.
-int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t mode)
+// every moment either the old or the new content. The new log is private (0600) like every
+// file of the data folder. Returns 0 or the errno of the failure; on failure no temporary file
+// remains.
+int ReplaceFile(const std::string& path, const std::vector<char>& bytes)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::string temporary = (folder.empty() ? std::string(".") : folder) + "/kelXXXXXX.tmp";
@@ -98,7 +100,7 @@ int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t 
     if (fd < 0)
         return errno;
     int error = 0;
-    if (fchmod(fd, mode) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0)
+    if (fchmod(fd, 0600) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0)
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -145,7 +147,7 @@ void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
     const std::string faxPath(RecordText(record.filePath));
     if (faxPath.empty() || !IsInside(faxPath, std::filesystem::path(logPath).parent_path().string()))
         return;
-    const int fd = open(faxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenDataFile(faxPath, O_RDONLY);
     if (fd < 0)
         return;
     close(fd);
@@ -187,8 +189,8 @@ bool CFaxLog::ReadAll(LogContents& contents)
     LockedFile file(path, O_RDONLY, lockWaitMs);
     struct stat status {};
     if (!file.IsOpen()) {
-        // A log that is not there yet holds no faxes; a link that leads nowhere is a fault.
-        if (file.Error() != ENOENT || lstat(path.c_str(), &status) == 0)
+        // A log that is not there yet holds no faxes.
+        if (file.Error() != ENOENT)
             return Fail(file.Error());
         contents = LogContents();
         error = 0;
@@ -241,8 +243,12 @@ int CFaxLog::AppendRecord(const FaxRecord& record)
     LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
     if (!file.IsOpen())
         return Fail(file.Error());
-    if (!WriteFully(file.Fd(), &record, sizeof record, RecordCount(file.Fd()) * kRecordSize))
-        return Fail(errno);
+    const off_t end = RecordCount(file.Fd()) * kRecordSize;
+    if (!WriteFully(file.Fd(), &record, sizeof record, end)) {
+        const int failure = errno;
+        ftruncate(file.Fd(), end); // no torn record of this append stays behind
+        return Fail(failure);
+    }
     error = 0;
     return 1;
 }
@@ -267,7 +273,7 @@ int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
         return Fail(ESTALE);
     if (found)
         log.erase(log.begin() + n * kRecordSize, log.begin() + (n + 1) * kRecordSize);
-    if (const int failure = ReplaceFile(path, log, status.st_mode & 07777); failure != 0)
+    if (const int failure = ReplaceFile(path, log); failure != 0)
         return Fail(failure);
     if (found)
         DeleteFaxFile(removed, path);
@@ -279,5 +285,5 @@ std::string LogErrorText(int error)
 {
     if (error == EWOULDBLOCK)
         return "it is held by another program";
-    return std::strerror(error);
+    return DataFileErrorText(error);
 }

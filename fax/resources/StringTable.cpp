@@ -56,6 +56,7 @@ const std::map<int, const char*>& table()
         {IDS_REPLACE_UNREAD,
          "The modem's configuration could not be read completely. OK replaces these of its stored settings with "
          "the values shown here, which are defaults where nothing was read:\n%s\nReplace them?"},
+        {IDS_SETTINGS_UNREADABLE, "The settings file %s cannot be read (%s), so the ports named in it are not used."},
         {ID_RECEIVE, "Download faxes from modem\nDownload"},
         {ID_VIEW, "View this fax\nView"},
         {ID_DELETE, "Delete this fax\nDelete"},

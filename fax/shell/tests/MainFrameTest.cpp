@@ -261,9 +261,12 @@ TEST_F(MainFrameTest, ReceiveSelectsTheFirstNewFaxAndCountsThemInTheStatusBar)
     EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
 }
 
-TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
+// The settings file that closing the window writes may hold the remote-retrieval password: it
+// is the user's alone, under any umask.
+TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRunsInAPrivateFile)
 {
-    OpenSettings()->clear();
+    std::filesystem::remove(SettingsFilePath());
+    const mode_t savedMask = umask(022);
     {
         CMainFrame frame(log, document);
         frame.show();
@@ -271,6 +274,10 @@ TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
         frame.View()->header()->resizeSection(1, 211);
         frame.close();
     }
+    umask(savedMask);
+    struct stat status {};
+    ASSERT_EQ(stat(SettingsFilePath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
     CMainFrame again(log, document);
     again.show();
     EXPECT_EQ(again.size(), QSize(640, 480));
