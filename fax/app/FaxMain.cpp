@@ -32,7 +32,11 @@ void PrintUsage()
               "  --version              show the version and exit\n"
               "\n"
               "The fax log and the fax files are kept in the folder \"data\" beside the program, or,\n"
-              "where that cannot be written, in $XDG_DATA_HOME/Halvane/Pelorin/data.");
+              "where that cannot be written, in $XDG_DATA_HOME/Halvane/Pelorin/data; the folder\n"
+              "that holds the fax log stays the data folder.\n"
+              "\n"
+              "Exit status of \"receive\": 0 every fax stored (or none held), 1 no usable data folder\n"
+              "or no modem, 2 the download failed or left faxes in the modem unstored.");
 }
 
 int UnknownCommand(const char* command)

@@ -363,7 +363,9 @@ void CPagora::ShowReceiveOutcome(int firstNewRecord)
     }
     if (document.LastOutcome() != CFaxDoc::Outcome::Complete)
         return;
-    const QString text = QString::asprintf(LoadResString(IDS_FAXES_STORED), document.StoredCount());
+    QString text = QString::asprintf(LoadResString(IDS_FAXES_STORED), document.StoredCount());
+    if (document.RecognisedCount() > 0)
+        text += ' ' + QString::asprintf(LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
     if (QStatusBar* bar = StatusBarOf(this))
         bar->showMessage(text);
     ShowMessage(text.toLocal8Bit().constData(), MessageIcon::Information);
