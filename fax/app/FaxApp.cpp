@@ -26,18 +26,19 @@ CFaxApp::~CFaxApp()
 bool CFaxApp::InitInstance(int& exitStatus)
 {
     exitStatus = 0;
-    if (instance.AskRunningInstance())
-        return false;
-    instance.Listen([this] {
-        if (frame != nullptr)
-            frame->ComeForward();
-    });
     const DataFolder dataFolder = PrepareDataFolder();
     if (!dataFolder.failure.empty()) {
         ShowMessage(dataFolder.failure.c_str());
         exitStatus = 1;
         return false;
     }
+    instance = std::make_unique<SingleInstance>(SingleInstance::KeyFor(dataFolder.path));
+    if (instance->AskRunningInstance())
+        return false;
+    instance->Listen([this] {
+        if (frame != nullptr)
+            frame->ComeForward();
+    });
     log.SetPath(dataFolder.path + kFaxLogName);
     document = std::make_unique<CFaxDoc>(log, dataFolder.path);
     // The modem's fixed pauses keep the window painted, but take no user input.

@@ -1,4 +1,4 @@
-// The windowed program: one instance per user, the data folder, the main frame with the list.
+// The windowed program: one instance per user and data folder, the main frame with the list.
 #pragma once
 
 #include "FaxDoc.h"
@@ -23,7 +23,7 @@ public:
     bool InitInstance(int& exitStatus);
 
 private:
-    SingleInstance instance;
+    std::unique_ptr<SingleInstance> instance; // made once the data folder is known
     CFaxLog log;
     std::unique_ptr<CFaxDoc> document; // made once the data folder is known
     std::unique_ptr<CMainFrame> frame;

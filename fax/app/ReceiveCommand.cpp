@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
+#include "StringTable.h"
 #include "TextSafety.h"
 
 #include <cstdio>
@@ -41,9 +42,14 @@ int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
     CFaxDoc document(log, dataFolder);
     PrintedDownload printer;
     document.DownloadFaxes(printer);
+    if (document.RecognisedCount() > 0) {
+        std::fprintf(stderr, LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
+        std::fputc('\n', stderr);
+    }
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete:
     case CFaxDoc::Outcome::NoFaxes: return kExitSuccess;
+    case CFaxDoc::Outcome::NoFolder:
     case CFaxDoc::Outcome::NoModem: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: return kExitDownload;

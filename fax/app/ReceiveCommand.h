@@ -6,5 +6,7 @@
 class CFaxLog;
 
 // Downloads into `log` and `dataFolder` (ending in '/'), one line per stored call on standard
-// output and the messages on standard error.
+// output and the messages on standard error. The status is 0 when every call the modem held is
+// stored (or it held none), 1 when the data folder cannot take faxes or no modem answered, and
+// 2 when the download failed or left a call unstored.
 int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder);

@@ -1,5 +1,7 @@
 #include "FaxDoc.h"
 
+#include "DataFiles.h"
+#include "DataFolder.h"
 #include "FaxFileName.h"
 #include "FaxLog.h"
 #include "SettingSwitch.h"
@@ -8,6 +10,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -28,7 +31,7 @@ std::tm LocalTimeNow()
 // Writes a file's or folder's data through to the disk; false when that fails.
 bool SyncPath(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenDataFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     const bool synced = fsync(fd) == 0;
@@ -76,6 +79,13 @@ void CFaxDoc::TellCount(int stringId, int count)
     observer->Notice(text, NoticeKind::Warning);
 }
 
+void CFaxDoc::TellPath(int stringId, const std::string& path, const std::string& reason)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, LoadResString(stringId), path.c_str(), reason.c_str());
+    observer->Notice(text, NoticeKind::Warning);
+}
+
 int CFaxDoc::DownloadFaxes(DownloadObserver& downloadObserver)
 {
     observer = &downloadObserver;
@@ -87,27 +97,42 @@ int CFaxDoc::DownloadFaxes(DownloadObserver& downloadObserver)
 int CFaxDoc::Download()
 {
     storedCount = 0;
+    recognisedCount = 0;
     logFailed = false;
-    storedFiles.clear();
+    writeFailed = false;
+    countDiffers = false;
+    deleteRefused = false;
+    if (const std::string reason = MakeDataFolderWritable(dataFolder); !reason.empty()) {
+        TellPath(IDS_DATA_FOLDER_NOT_WRITABLE, dataFolder, reason);
+        outcome = Outcome::NoFolder;
+        return 0;
+    }
     if (!session.BeginFaxMode()) {
         observer->Notice(LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures(), NoticeKind::NoModem);
         outcome = Outcome::NoModem;
         return 0;
     }
+    if (!TakeStock()) {
+        session.EndFaxMode();
+        outcome = Outcome::Failed;
+        return 0;
+    }
     callCount = session.QueryCallCount();
     if (callCount <= 0) {
-        // A modem that fell silent (the port is closed then) has not said that it holds none.
+        // A count that the modem would not give, or a modem that fell silent (the port is closed
+        // then), says nothing of the calls it holds.
         const bool answered = session.IsOpen();
-        if (answered)
+        if (callCount == 0)
             Tell(IDS_NO_NEW_FAXES, NoticeKind::Information);
         else
-            Tell(IDS_MODEM_SILENT);
-        outcome = answered && session.EndFaxMode() == 1 ? Outcome::NoFaxes : Outcome::Failed;
+            Tell(answered ? IDS_COUNT_UNKNOWN : IDS_MODEM_SILENT);
+        const bool ended = answered && session.EndFaxMode() == 1;
+        outcome = callCount == 0 && ended ? Outcome::NoFaxes : Outcome::Failed;
         return 0;
     }
 
     bool everythingStored = true;
-    for (int call = 1; call <= callCount && session.IsOpen() && !logFailed; ++call)
+    for (int call = 1; call <= callCount && session.IsOpen() && !logFailed && !writeFailed; ++call)
         everythingStored = DownloadCall(call) && everythingStored;
 
     // The modem deletes its calls only when every one of them is safely stored here, down
@@ -115,38 +140,74 @@ int CFaxDoc::Download()
     const bool safelyStored = everythingStored && FlushToDisk();
     bool callsDeleted = false;
     if (session.IsOpen() && safelyStored && DeleteFaxEnabled())
-        callsDeleted = session.DeleteStoredCalls() == 1;
+        callsDeleted = DeleteStoredCalls();
     // Every failed exchange has closed the port already, so nothing more reaches the modem.
     const bool dialogueEnded = session.IsOpen() && session.EndFaxMode() == 1;
     if (!dialogueEnded)
         outcome = Outcome::Failed;
     else
-        outcome = safelyStored ? Outcome::Complete : Outcome::Incomplete;
+        outcome = safelyStored && !countDiffers ? Outcome::Complete : Outcome::Incomplete;
     ReportOutcome(callsDeleted);
     return 1;
+}
+
+// Reads the log and clears what an interrupted download left in the data folder. The port is
+// held now, so no other download runs while this one stores its calls.
+bool CFaxDoc::TakeStock()
+{
+    LogContents contents;
+    if (!log.ReadAll(contents)) {
+        TellPath(IDS_LOG_UNREADABLE, log.Path(), LogErrorText(log.Error()));
+        return false;
+    }
+    store.TakeStock(dataFolder, contents.records);
+    return true;
+}
+
+// The modem is told to delete its calls only when it holds just the calls stored in this
+// download: a call that it left out of its first count, or that came in meanwhile, stays.
+bool CFaxDoc::DeleteStoredCalls()
+{
+    const int held = session.QueryCallCount();
+    const int stored = storedCount + recognisedCount;
+    if (held != stored) {
+        if (!session.IsOpen())
+            return false; // fell silent: the download failed
+        if (held == CModemSession::kNoCount)
+            Tell(IDS_COUNT_UNKNOWN);
+        else
+            observer->Notice(QString::asprintf(LoadResString(IDS_COUNT_CHANGED), held, stored).toStdString(),
+                             NoticeKind::Warning);
+        countDiffers = true;
+        return false;
+    }
+    if (session.DeleteStoredCalls() == 1)
+        return true;
+    deleteRefused = true;
+    return false;
 }
 
 // Tells a download that left faxes in the modem (a complete one is the caller's to report).
 void CFaxDoc::ReportOutcome(bool callsDeleted)
 {
-    if (outcome == Outcome::Failed && !callsDeleted)
+    if (outcome == Outcome::Failed && deleteRefused)
+        TellCount(IDS_DELETE_REFUSED, storedCount + recognisedCount);
+    else if (outcome == Outcome::Failed && !callsDeleted)
         TellCount(IDS_DOWNLOAD_FAILED, storedCount);
-    else if (outcome == Outcome::Incomplete)
+    else if (outcome == Outcome::Incomplete && !countDiffers)
         TellCount(IDS_DOWNLOAD_INCOMPLETE, storedCount);
 }
 
-// Flushes every fax file of this download, the log and the data folder to the disk.
+// Flushes the log and the data folder to the disk; the fax files went there one by one.
 bool CFaxDoc::FlushToDisk() const
 {
-    bool flushed = SyncPath(log.Path()) && SyncPath(dataFolder);
-    for (const std::string& file : storedFiles)
-        flushed = SyncPath(file) && flushed;
-    return flushed;
+    return SyncPath(log.Path()) && SyncPath(dataFolder);
 }
 
-// Selects a call, receives its pages and records it; true when all of it is stored. A failed
-// exchange closes the port, which ends the download after this call. A call stored with a
-// page missing is recorded as incomplete; the modem keeps it for the next download.
+// Selects a call, receives its pages and stores it once; true when all of it is stored (or had
+// been stored by an earlier download). A failed exchange closes the port, which ends the
+// download after this call. A call stored with a page missing is recorded as incomplete; the
+// modem keeps it for the next download.
 bool CFaxDoc::DownloadCall(int call)
 {
     callInfo = CallInfo();
@@ -157,32 +218,44 @@ bool CFaxDoc::DownloadCall(int call)
         return false;
     const bool pagesStored = ReceiveCall(call);
     const bool callEnded = session.IsOpen(); // the modem closed the call with "OK"
-    if (!callEnded && filePath.empty())
+    if (writeError != 0) {
+        DiscardPart();
+        TellPath(IDS_FAX_NOT_WRITTEN, partPath.empty() ? dataFolder : partPath, DataFileErrorText(writeError));
+        writeFailed = true;
+        return false;
+    }
+    if (!callEnded && partPath.empty())
         return false; // nothing of this call arrived; it stays in the modem
-    if (!RecordCall(pagesStored && callEnded)) {
+    const bool complete = pagesStored && callEnded;
+    if (complete && store.IsStored(callInfo, pageCounter, partPath)) {
+        DiscardPart();
+        ++recognisedCount;
+        return true;
+    }
+    if (!PublishCall())
+        return false;
+    if (!RecordCall(complete)) {
         // A fax file without a record would never be shown or deleted; the modem keeps the call.
         const int error = log.Error();
         if (!filePath.empty())
             unlink(filePath.c_str());
-        char text[1024];
-        std::snprintf(text, sizeof text, LoadResString(IDS_LOG_NOT_APPENDED), log.Path().c_str(),
-                      LogErrorText(error).c_str());
-        observer->Notice(text, NoticeKind::Warning);
+        TellPath(IDS_LOG_NOT_APPENDED, log.Path(), LogErrorText(error));
         logFailed = true;
         return false;
     }
     ++storedCount;
-    if (!filePath.empty())
-        storedFiles.push_back(filePath);
     observer->RecordAdded(record);
-    return pagesStored && callEnded;
+    return complete;
 }
 
-// Receives the pages of one call into its fax file; true when every page was stored.
+// Receives the pages of one call into its temporary fax file; true when every page was stored.
 bool CFaxDoc::ReceiveCall(int call)
 {
     pageCounter = 0;
+    pagesInFile = 0;
+    partPath.clear();
     filePath.clear();
+    writeError = 0;
     CTiffWriter writer;
     bool allStored = true;
     while (session.RequestPage(dcsParams, pageSize, hangupStatus)) {
@@ -205,12 +278,19 @@ void CFaxDoc::ReceivePage(int call, ReceivedPage& page)
         observer->Notice("Insufficient memory available\n", NoticeKind::Warning);
     else if (page.memory == PageMemory::NotGrown)
         observer->Notice("Can not realloc memory", NoticeKind::Warning);
+    if (page.overLimit) {
+        char text[256];
+        std::snprintf(text, sizeof text, LoadResString(IDS_PAGE_OVER_LIMIT), pageCounter + 1, call,
+                      session.PageLimit());
+        observer->Notice(text, NoticeKind::Warning);
+    }
 }
 
-// Writes a page into the call's fax file, naming and creating the file at its first page.
+// Writes a page into the call's temporary fax file, creating the file at its first page.
+// Once a write has failed, the call is not stored at all, so no later page is written.
 bool CFaxDoc::StorePage(ReceivedPage& page, int call, CTiffWriter& writer)
 {
-    if (!page.complete)
+    if (!page.complete || writeError != 0)
         return false;
     // The file gives a page's length in 16 bits.
     if (page.lines > UINT16_MAX) {
@@ -219,15 +299,51 @@ bool CFaxDoc::StorePage(ReceivedPage& page, int call, CTiffWriter& writer)
             NoticeKind::Warning);
         return false;
     }
-    const int append = filePath.empty() ? 0 : 1;
-    if (append == 0) {
-        filePath = ReserveFaxPath(dataFolder, LocalTimeNow());
-        if (filePath.empty())
+    if (partPath.empty()) {
+        partPath = ReservePartPath(dataFolder, LocalTimeNow());
+        if (partPath.empty()) {
+            writeError = errno;
             return false;
+        }
     }
-    return writer.WritePage(filePath, page.buffer.data.get(), dcsParams.vr(), static_cast<uint16_t>(page.lines),
-                           page.buffer.bytes, append)
-        == 1;
+    if (writer.WritePage(partPath, page.buffer.data.get(), dcsParams.vr(), static_cast<uint16_t>(page.lines),
+                         page.buffer.bytes, pagesInFile > 0 ? 1 : 0)
+        != 1) {
+        writeError = writer.Error();
+        return false;
+    }
+    ++pagesInFile;
+    return true;
+}
+
+// Gives the call's temporary file, down on the disk, its fax file's name; a copy that an
+// interrupted download left of the same call goes. True when the call has its file (or, without
+// pages, needs none); else the failure is told and the download stops.
+bool CFaxDoc::PublishCall()
+{
+    if (partPath.empty())
+        return true;
+    store.RemoveEarlierCopies(partPath);
+    errno = 0;
+    if (SyncPath(partPath)) {
+        filePath = PublishFaxFile(partPath);
+        if (!filePath.empty() && SyncPath(dataFolder))
+            return true;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    if (!filePath.empty())
+        unlink(filePath.c_str());
+    DiscardPart();
+    TellPath(IDS_FAX_NOT_WRITTEN, filePath.empty() ? partPath : filePath, DataFileErrorText(error));
+    filePath.clear();
+    writeFailed = true;
+    return false;
+}
+
+void CFaxDoc::DiscardPart()
+{
+    if (!partPath.empty())
+        unlink(partPath.c_str());
 }
 
 // Fills the call's log record and appends it; false when the log could not take it.
@@ -247,7 +363,7 @@ bool CFaxDoc::RecordCall(bool complete)
     record.unread = 1;
     record.reserved = complete ? 0 : kRecordIncomplete;
     SetRecordText(record.faxNumber, RecordText(callInfo.faxNumber));
-    SetRecordText(record.filePath, filePath); // fits: ReserveFaxPath refuses longer paths
+    SetRecordText(record.filePath, filePath); // fits: ReservePartPath refuses longer paths
     return log.AppendRecord(record) == 1;
 }
 

@@ -2,13 +2,13 @@
 // log and the data folder it is given.
 #pragma once
 
+#include "CallStore.h"
 #include "CallValues.h"
 #include "DownloadObserver.h"
 #include "FaxRecord.h"
 #include "ModemSession.h"
 
 #include <string>
-#include <vector>
 
 class CFaxLog;
 class CTiffWriter;
@@ -20,11 +20,14 @@ public:
 
     // How the last download ended.
     enum class Outcome {
+        NoFolder,   // the data folder cannot take new faxes; the modem was not asked
         NoModem,    // no modem answered, or it refused the retrieval mode
         NoFaxes,    // the modem holds no calls
         Complete,   // every call stored; the modem was told to delete them unless DeleteFax is 0
-        Incomplete, // the dialogue ended normally, but not everything could be stored
-        Failed,     // the modem answered "ERROR" or fell silent; the download stopped there
+        Incomplete, // the dialogue ended normally, but not everything could be stored, or the
+                    // modem held other calls than those stored; it keeps all of them
+        Failed,     // the modem answered "ERROR" or fell silent, or the log could not be read;
+                    // the download stopped there
     };
 
     // Downloads every call stored in the modem, telling `observer` each record added, every
@@ -34,30 +37,41 @@ public:
     Outcome LastOutcome() const { return outcome; }
     // The number of calls that the last download added to the log.
     int StoredCount() const { return storedCount; }
+    // The number of calls of the last download that an earlier download had stored already.
+    int RecognisedCount() const { return recognisedCount; }
     CModemSession& Session() { return session; }
 
 private:
     int Download();
+    bool TakeStock();
     bool DownloadCall(int call);
     bool ReceiveCall(int call);
     void ReceivePage(int call, ReceivedPage& page);
-    void Tell(int stringId, NoticeKind kind = NoticeKind::Warning);
-    void TellCount(int stringId, int count);
     bool StorePage(ReceivedPage& page, int call, CTiffWriter& writer);
+    bool PublishCall();
+    void DiscardPart();
     bool RecordCall(bool complete);
+    bool DeleteStoredCalls();
     bool FlushToDisk() const;
     void ReportOutcome(bool callsDeleted);
+    void Tell(int stringId, NoticeKind kind = NoticeKind::Warning);
+    void TellCount(int stringId, int count);
+    void TellPath(int stringId, const std::string& path, const std::string& reason);
     static bool DeleteFaxEnabled();
 
     CFaxLog& log;
     const std::string dataFolder;
     CModemSession session;
+    CCallStore store;
     DownloadObserver* observer = nullptr; // set for the time of a download
     int callCount = 0;
     Outcome outcome = Outcome::NoModem;
     int storedCount = 0;
-    bool logFailed = false;              // the log took no record: the download stops
-    std::vector<std::string> storedFiles; // the fax files of this download, to flush
+    int recognisedCount = 0;
+    bool logFailed = false;     // the log took no record: the download stops
+    bool writeFailed = false;   // a fax file could not be written: the download stops
+    bool countDiffers = false;  // the modem held other calls than those stored: none deleted
+    bool deleteRefused = false; // the modem answered "ERROR" to deleting the stored calls
 
     // What the modem reported for the current call; reset at the start of every call.
     CallInfo callInfo;
@@ -65,6 +79,9 @@ private:
     int16_t hangupStatus = 0;
     uint16_t pageSize = 0;
     int32_t pageCounter = 0;
-    std::string filePath; // the call's fax file; empty until its first page is stored
+    int32_t pagesInFile = 0;
+    std::string partPath; // the call's temporary fax file; empty until its first page is written
+    int writeError = 0;   // why the call's pages could not be written (errno), 0 while they could
+    std::string filePath; // the call's fax file once it has its own name
     FaxRecord record = {};
 };

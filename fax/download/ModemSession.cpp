@@ -37,7 +37,7 @@ int CModemSession::BeginFaxMode()
         return 0;
     const char command[] = "AT+PFAX=1\r";
     port.Write(command, static_cast<int>(std::strlen(command)));
-    Wait(2000);
+    Pause(2000);
     // The modem must have answered within the pause: a read that finds nothing ends it.
     const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(exchangeLimitMs);
     ReplyScanner reply({"OK"});
@@ -60,7 +60,7 @@ int CModemSession::QueryCallCount()
     std::string lastOther;
     const int final = Exchange("AT+PCALL=?\r", 1000, {"OK", "ERROR"},
                                [&](std::string_view line) { lastOther = line; });
-    return final == 0 ? ReadCallCount(lastOther) : 0;
+    return final == 0 ? ReadCallCount(lastOther).value_or(kNoCount) : kNoCount;
 }
 
 int CModemSession::SelectCall(int call, CallInfo& info, DcsParams& dcs)
@@ -101,6 +101,7 @@ int CModemSession::ReceivePageData(size_t capacity, ReceivedPage& page, PageProg
     else if (stream.DataLost() && !stream.OverLimit())
         page.memory = PageMemory::NotGrown;
     if (!ended) {
+        page.overLimit = stream.OverLimit();
         port.Close();
         return kNoMorePages;
     }
@@ -115,7 +116,7 @@ int CModemSession::ReceivePageData(size_t capacity, ReceivedPage& page, PageProg
 // behind the page data. Returns the "+FET:" code.
 int CModemSession::ScanPageStatus(std::string_view tail, PageStatus& status)
 {
-    Wait(200);
+    Pause(200);
     int32_t pageEnd = kNoMorePages;
     const int final = ScanReplies(tail, {"OK", "ERROR"},
                                   [&](std::string_view line) { Trace(TakePageStatusReport(line, status, pageEnd)); });
@@ -165,7 +166,7 @@ int CModemSession::Exchange(const char* command, int pauseMs, const std::vector<
     if (!port.IsOpen())
         return kSilent;
     port.Write(command, static_cast<int>(std::strlen(command)));
-    Wait(pauseMs);
+    Pause(pauseMs);
     return ScanReplies({}, finals, onOther);
 }
 
@@ -205,9 +206,4 @@ int CModemSession::ReadWithin(void* buffer, int maximum, Clock::time_point limit
         Pause(kPollMs);
     }
     return -1;
-}
-
-void CModemSession::Wait(int milliseconds) const
-{
-    Pause(milliseconds * pausePercent / 100);
 }

@@ -26,6 +26,7 @@ struct ReceivedPage {
     uint32_t lines = 0;
     PageStatus status;
     bool complete = false; // ended by DLE ETX with its data kept
+    bool overLimit = false; // brought more than the page limit without ending
     PageMemory memory = PageMemory::Enough;
 };
 
@@ -51,11 +52,14 @@ public:
     // "ERROR", whose reply stops for longer than the reply time limit, or that brings no final
     // result within the exchange time limit, closes the port.
     int BeginFaxMode();
+    // The number of stored calls; kNoCount when the modem answered "ERROR", gave no number or
+    // fell silent (which closes the port), and the port stays open after "ERROR".
+    static constexpr int kNoCount = -1;
     int QueryCallCount();
     int SelectCall(int call, CallInfo& info, DcsParams& dcs);
     int RequestPage(DcsParams& dcs, uint16_t& pageSize, int16_t& hangupStatus);
     // Returns the "+FET:" code (2 when none arrived). A page whose data passes the page limit
-    // before its end closes the port, as a silent modem does.
+    // before its end closes the port, as a silent modem does, and is marked overLimit.
     int ReceivePageData(size_t capacity, ReceivedPage& page, PageProgress& progress);
     int DeleteStoredCalls();
     int EndFaxMode();
@@ -69,8 +73,7 @@ public:
     void SetExchangeLimit(int milliseconds) { exchangeLimitMs = milliseconds; }
     // The most data bytes one page may bring.
     void SetPageLimit(size_t bytes) { pageLimit = bytes; }
-    // The fixed pauses of the dialogue in percent of their length (tests shorten them).
-    void SetPausePercent(int percent) { pausePercent = percent; }
+    size_t PageLimit() const { return pageLimit; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -83,11 +86,9 @@ private:
     int ReadWithin(void* buffer, int maximum, Clock::time_point limit);
     bool StreamPage(PageStream& stream, PageProgress& progress, std::string& tail);
     int ScanPageStatus(std::string_view tail, PageStatus& status);
-    void Wait(int milliseconds) const;
 
     CComPort port;
     int replyTimeoutMs = kDefaultReplyTimeoutMs;
     int exchangeLimitMs = kDefaultExchangeLimitMs;
     size_t pageLimit = kDefaultPageLimit;
-    int pausePercent = 100;
 };

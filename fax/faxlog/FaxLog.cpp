@@ -1,5 +1,6 @@
 #include "FaxLog.h"
 
+#include "DataFiles.h"
 #include "PositionedIo.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ private:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (true) {
-            const int opened = open(path.c_str(), flags | O_CLOEXEC, 0666);
+            const int opened = OpenDataFile(path, flags);
             if (opened < 0) {
                 error = errno;
                 return -1;
@@ -71,7 +72,7 @@ private:
     {
         struct stat opened {};
         struct stat named {};
-        return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
             && opened.st_ino == named.st_ino;
     }
 
@@ -86,9 +87,10 @@ off_t RecordCount(int fd)
 }
 
 // Writes `bytes` to a new file beside the log and renames it over the log, so the log is at
-// every moment either the old or the new content. Returns 0 or the errno of the failure;
-// on failure no temporary file remains.
-int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t mode)
+// every moment either the old or the new content. The new log is private (0600) like every
+// file of the data folder. Returns 0 or the errno of the failure; on failure no temporary file
+// remains.
+int ReplaceFile(const std::string& path, const std::vector<char>& bytes)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     std::string temporary = (folder.empty() ? std::string(".") : folder) + "/kelXXXXXX.tmp";
@@ -96,7 +98,7 @@ int ReplaceFile(const std::string& path, const std::vector<char>& bytes, mode_t 
     if (fd < 0)
         return errno;
     int error = 0;
-    if (fchmod(fd, mode) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0)
+    if (fchmod(fd, 0600) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), 0) || fsync(fd) != 0)
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
@@ -136,7 +138,7 @@ void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
     const std::string faxPath(RecordText(record.filePath));
     if (faxPath.empty() || !IsInside(faxPath, std::filesystem::path(logPath).parent_path().string()))
         return;
-    const int fd = open(faxPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenDataFile(faxPath, O_RDONLY);
     if (fd < 0)
         return;
     close(fd);
@@ -156,12 +158,11 @@ int TrashFaxFile(const FaxRecord& record, const std::string& folder, TrashedFile
     return MoveToTrash(faxPath, trashed);
 }
 
-bool ReadRecords(int fd, std::vector<FaxRecord>& records, mode_t& mode)
+bool ReadRecords(int fd, std::vector<FaxRecord>& records)
 {
     struct stat status {};
     if (fstat(fd, &status) != 0)
         return false;
-    mode = status.st_mode & 07777;
     records.resize(static_cast<size_t>(status.st_size / kRecordSize));
     return ReadFully(fd, records.data(), records.size() * sizeof(FaxRecord), 0);
 }
@@ -205,8 +206,8 @@ bool CFaxLog::ReadAll(LogContents& contents)
     LockedFile file(path, O_RDONLY, lockWaitMs);
     struct stat status {};
     if (!file.IsOpen()) {
-        // A log that is not there yet holds no faxes; a link that leads nowhere is a fault.
-        if (file.Error() != ENOENT || lstat(path.c_str(), &status) == 0)
+        // A log that is not there yet holds no faxes.
+        if (file.Error() != ENOENT)
             return Fail(file.Error());
         contents = LogContents();
         error = 0;
@@ -259,8 +260,12 @@ int CFaxLog::AppendRecord(const FaxRecord& record)
     LockedFile file(path, O_WRONLY | O_CREAT, lockWaitMs);
     if (!file.IsOpen())
         return Fail(file.Error());
-    if (!WriteFully(file.Fd(), &record, sizeof record, RecordCount(file.Fd()) * kRecordSize))
-        return Fail(errno);
+    const off_t end = RecordCount(file.Fd()) * kRecordSize;
+    if (!WriteFully(file.Fd(), &record, sizeof record, end)) {
+        const int failure = errno;
+        ftruncate(file.Fd(), end); // no torn record of this append stays behind
+        return Fail(failure);
+    }
     error = 0;
     return 1;
 }
@@ -285,7 +290,7 @@ int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
         return Fail(ESTALE);
     if (found)
         log.erase(log.begin() + n * kRecordSize, log.begin() + (n + 1) * kRecordSize);
-    if (const int failure = ReplaceFile(path, log, status.st_mode & 07777); failure != 0)
+    if (const int failure = ReplaceFile(path, log); failure != 0)
         return Fail(failure);
     if (found)
         DeleteFaxFile(removed, path);
@@ -299,8 +304,7 @@ int CFaxLog::DeleteFaxes(std::vector<DeletedFax>& faxes)
     if (!file.IsOpen())
         return Fail(file.Error());
     std::vector<FaxRecord> records;
-    mode_t mode = 0;
-    if (!ReadRecords(file.Fd(), records, mode))
+    if (!ReadRecords(file.Fd(), records))
         return Fail(errno);
     for (const DeletedFax& fax : faxes) {
         if (fax.n < 0 || fax.n >= static_cast<int>(records.size()) || !SameFax(records[fax.n], fax.record))
@@ -319,7 +323,7 @@ int CFaxLog::DeleteFaxes(std::vector<DeletedFax>& faxes)
             kept.push_back(records[i]);
     }
     if (kept.size() < records.size()) {
-        if (const int failure = ReplaceFile(path, RecordBytes(kept), mode); failure != 0) {
+        if (const int failure = ReplaceFile(path, RecordBytes(kept)); failure != 0) {
             for (const DeletedFax& fax : faxes) {
                 if (fax.error == 0 && !fax.file.name.empty())
                     RestoreFromTrash(fax.file);
@@ -337,8 +341,7 @@ int CFaxLog::RestoreFaxes(std::vector<DeletedFax>& faxes)
     if (!file.IsOpen())
         return Fail(file.Error());
     std::vector<FaxRecord> records;
-    mode_t mode = 0;
-    if (!ReadRecords(file.Fd(), records, mode))
+    if (!ReadRecords(file.Fd(), records))
         return Fail(errno);
     bool restorable = true;
     for (DeletedFax& fax : faxes) {
@@ -369,7 +372,7 @@ int CFaxLog::RestoreFaxes(std::vector<DeletedFax>& faxes)
         moved.push_back(fax);
     }
     if (failure == 0)
-        failure = ReplaceFile(path, RecordBytes(records), mode);
+        failure = ReplaceFile(path, RecordBytes(records));
     if (failure == 0) {
         error = 0;
         return 1;
@@ -384,5 +387,5 @@ std::string LogErrorText(int error)
 {
     if (error == EWOULDBLOCK)
         return "it is held by another program";
-    return std::strerror(error);
+    return DataFileErrorText(error);
 }

@@ -1,5 +1,7 @@
 // The fax log kelfax.dat: one 324-byte FaxRecord per received call, each operation a whole
-// open-work-close under an exclusive lock.
+// open-work-close under an exclusive lock. The log is never opened through a symbolic link (a
+// link fails with ELOOP and its target stays untouched), and whatever writes it leaves it
+// readable by its owner alone (mode 0600).
 #pragma once
 
 #include "FaxRecord.h"
@@ -24,9 +26,6 @@ struct DeletedFax {
     int error = 0;
 };
 
-// The log's file name inside the data folder.
-inline constexpr char kFaxLogName[] = "kelfax.dat";
-
 class CFaxLog {
 public:
     static constexpr int kDefaultLockWaitMs = 2000;
@@ -40,7 +39,7 @@ public:
     int Error() const { return error; }
 
     // Reads every whole record under one lock, without creating the log: a missing log is
-    // empty, a dangling link, a folder or an unreadable or held log fails (false, Error()).
+    // empty, a link, a folder or an unreadable or held log fails (false, Error()).
     bool ReadAll(LogContents& contents);
 
     // The number of whole records; a missing log holds none and is not created, a log that
@@ -50,7 +49,8 @@ public:
     // missing log is not created.
     int ReadRecord(int n, FaxRecord* record);
     int WriteRecord(int n, const FaxRecord& record);
-    // Writes after the last whole record, so a torn record at the end is replaced.
+    // Writes after the last whole record, so a torn record at the end is replaced; a record
+    // that cannot be written whole (a full disk) leaves only the whole records.
     int AppendRecord(const FaxRecord& record);
     // Removes record n and then its fax file; the log is replaced whole, never truncated in
     // place. With `expected`, record n must still be that fax (SameFax), else nothing is
@@ -79,5 +79,6 @@ private:
     int error = 0;
 };
 
-// A text for Error(): the system's reason, or that another program holds the log.
+// A text for Error(): the system's reason, that the log is a symbolic link, or that another
+// program holds it.
 std::string LogErrorText(int error);

@@ -126,10 +126,11 @@ int CComPort::OpenDevice(int port, int baud)
     const char* failure = nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         failure = "held by another program";
-    else if (ioctl(fd, TIOCEXCL) != 0)
+    else if (tcgetattr(fd, &savedSettings) != 0 || ioctl(fd, TIOCEXCL) != 0)
         failure = "not a serial port";
     else if (!ConfigureRaw(fd, baud)) {
         failure = "not a serial port";
+        tcsetattr(fd, TCSANOW, &savedSettings);
         ioctl(fd, TIOCNXCL);
     }
     if (failure != nullptr) {
@@ -170,8 +171,10 @@ int CComPort::Close()
     isOpen = 0;
     if (handle < 0)
         return 1;
-    // The exclusive mark belongs to the terminal, not to this descriptor: drop it before
-    // closing, or the device stays barred while anyone else holds it open.
+    // The settings and the exclusive mark belong to the terminal, not to this descriptor: put
+    // them back before closing, or the device stays raw, and barred while anyone else holds it
+    // open.
+    tcsetattr(handle, TCSANOW, &savedSettings);
     ioctl(handle, TIOCNXCL);
     close(handle);
     handle = -1;

@@ -1,9 +1,13 @@
-// A serial port (COM1 to COM4) opened raw at 8N1 and probed with "AT"; reads never wait.
+// A serial port (COM1 to COM4) opened raw at 8N1 and probed with "AT"; reads never wait. The
+// device gets its own terminal settings back when the port closes, so a terminal named as a
+// port (/dev/tty) is left as it was.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <termios.h>
 
 class CComPort {
 public:
@@ -36,6 +40,9 @@ public:
     // group, held by another program, not a serial port, no answer).
     const std::string& Failures() const { return failures; }
     void ForgetFailures() { failures.clear(); }
+    // Adds a line that explains the failures (for example that the settings naming the
+    // devices could not be read).
+    void NoteFailure(const std::string& line) { failures += "\n" + line; }
 
 private:
     int OpenDevice(int port, int baud);
@@ -48,6 +55,7 @@ private:
     std::string device; // set by SetDevice
     int handle = -1;
     int isOpen = 0;
+    termios savedSettings {}; // the device's settings before Open, put back by Close
     std::string failures;
 };
 

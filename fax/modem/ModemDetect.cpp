@@ -1,6 +1,10 @@
 #include "ModemDetect.h"
 
 #include "Pause.h"
+#include "Settings.h"
+#include "StringTable.h"
+
+#include <QString>
 
 int OpenFirstModem(CComPort& port, int baud, int pauseMs, const std::function<void(int)>& onTryPort)
 {
@@ -13,6 +17,11 @@ int OpenFirstModem(CComPort& port, int baud, int pauseMs, const std::function<vo
         if (pauseMs > 0)
             Pause(pauseMs);
     }
+    // Without its settings file the ports are looked for elsewhere: that may be why none answered.
+    if (const std::string fault = SettingsFileFault(); !fault.empty())
+        port.NoteFailure(QString::asprintf(LoadResString(IDS_SETTINGS_UNREADABLE), SettingsFilePath().c_str(),
+                                           fault.c_str())
+                             .toStdString());
     return -1;
 }
 

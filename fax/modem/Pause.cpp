@@ -1,5 +1,7 @@
 #include "Pause.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -9,7 +11,14 @@ std::function<void()>& pauseHook()
     static std::function<void()> hook;
     return hook;
 }
+
+std::atomic<int> pausePercent{100};
 } // namespace
+
+void SetPausePercent(int percent)
+{
+    pausePercent = percent;
+}
 
 void SetPauseHook(std::function<void()> hook)
 {
@@ -19,7 +28,9 @@ void SetPauseHook(std::function<void()> hook)
 void Pause(int milliseconds)
 {
     using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // A shortened pause still lasts a millisecond, so a polling loop never spins.
+    const int scaled = milliseconds > 0 ? std::max(1, milliseconds * pausePercent / 100) : 0;
+    const auto end = steady_clock::now() + std::chrono::milliseconds(scaled);
     while (true) {
         if (pauseHook())
             pauseHook()();

@@ -6,5 +6,9 @@
 
 void Pause(int milliseconds);
 
+// Every pause of the process at this percentage of its length (tests shorten them; 100 for the
+// modem's own timing).
+void SetPausePercent(int percent);
+
 // Installed by the windowed program; called repeatedly during a pause.
 void SetPauseHook(std::function<void()> hook);

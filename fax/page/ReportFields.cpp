@@ -147,9 +147,9 @@ std::optional<int32_t> ReadPageEnd(std::string_view line)
     return ReportNumber(line, "+FET:", 0, 2);
 }
 
-int32_t ReadCallCount(std::string_view line)
+std::optional<int32_t> ReadCallCount(std::string_view line)
 {
-    return ReadNumber(line, 0, INT32_MAX).value_or(0);
+    return ReadNumber(line, 0, INT32_MAX);
 }
 
 std::string_view TakeCallReport(std::string_view line, CallInfo& info, DcsParams& dcs)

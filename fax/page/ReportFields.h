@@ -29,9 +29,9 @@ std::optional<uint16_t> ReadPageSize(std::string_view line);
 PageStatus ReadPageStatus(std::string_view line);
 // "+FET: 2" → 2 (0 to 2).
 std::optional<int32_t> ReadPageEnd(std::string_view line);
-// The reply line to AT+PCALL=? that holds the number of stored calls and nothing else; 0 for
-// any other line.
-int32_t ReadCallCount(std::string_view line);
+// The reply line to AT+PCALL=? that holds the number of stored calls and nothing else;
+// nullopt for any other line, which says nothing of how many calls there are.
+std::optional<int32_t> ReadCallCount(std::string_view line);
 
 // The reports of the three exchanges that carry values. Each takes the values of the first
 // report that the line contains, in the order the exchange lists them, and returns that

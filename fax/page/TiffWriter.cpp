@@ -1,7 +1,13 @@
 #include "TiffWriter.h"
 
+#include "DataFiles.h"
+
 #include <array>
+#include <cerrno>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,21 +122,42 @@ CTiffWriter::~CTiffWriter()
 int CTiffWriter::WritePage(const std::string& path, const uint8_t* data, char vr, uint16_t lines, uint32_t bytes,
                            int append)
 {
+    // A step that fails without an errno of its own fails on the file's content.
+    const auto failure = [] { return errno != 0 ? errno : EINVAL; };
+    error = 0;
+    errno = 0;
     const bool opened = append == 1 ? OpenForAppend(path) : OpenNew(path);
     if (!opened) {
+        error = failure();
         CloseFile();
         return 0;
     }
+    errno = 0;
     const bool written = WriteBlock(data, vr, lines, bytes);
+    if (!written)
+        error = failure();
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    if (written && !closed)
+        error = failure();
     file = nullptr;
     return written && closed ? 1 : 0;
 }
 
+bool CTiffWriter::Open(const std::string& path, int flags, const char* mode)
+{
+    const int fd = OpenDataFile(path, flags);
+    if (fd < 0)
+        return false;
+    file = fdopen(fd, mode);
+    if (file == nullptr)
+        close(fd);
+    return file != nullptr;
+}
+
 bool CTiffWriter::OpenNew(const std::string& path)
 {
-    file = std::fopen(path.c_str(), "w+b");
-    if (file == nullptr)
+    if (!Open(path, O_RDWR | O_CREAT | O_TRUNC, "w+b"))
         return false;
     std::array<uint8_t, kHeaderSize> header = {'I', 'I', 42, 0, 0, 0, 0, 0};
     patchPosition = 4;
@@ -141,8 +168,7 @@ bool CTiffWriter::OpenNew(const std::string& path)
 // that is missing or whose chain is damaged is refused, so earlier pages are never lost.
 bool CTiffWriter::OpenForAppend(const std::string& path)
 {
-    file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
+    if (!Open(path, O_RDWR, "r+b") || std::fseek(file, 0, SEEK_END) != 0)
         return false;
     const long length = std::ftell(file);
     std::array<uint8_t, kHeaderSize> header{};

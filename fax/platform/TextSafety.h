@@ -3,6 +3,8 @@
 
 #include <QString>
 
-// `text` with every control character (C0, DEL, C1) replaced by '?': such texts must not
-// reach a terminal as escape sequences.
-QString WithoutControls(QString text);
+// `text` with every control character (C0, DEL, C1) and every invisible format character
+// (bidirectional embeddings, overrides and isolates, zero-width characters, the byte order
+// mark: Unicode's category Cf) replaced by '?': such texts must not reach a terminal as
+// escape sequences, nor reorder or hide what is shown around them.
+QString WithoutControls(const QString& text);

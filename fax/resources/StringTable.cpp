@@ -56,6 +56,23 @@ const std::map<int, const char*>& table()
         {IDS_REPLACE_UNREAD,
          "The modem's configuration could not be read completely. OK replaces these of its stored settings with "
          "the values shown here, which are defaults where nothing was read:\n%s\nReplace them?"},
+        {IDS_SETTINGS_UNREADABLE, "The settings file %s cannot be read (%s), so the ports named in it are not used."},
+        {IDS_COUNT_UNKNOWN,
+         "Could not ask the modem how many faxes it holds: it answered ERROR or no number. The faxes are still in "
+         "the modem."},
+        {IDS_COUNT_CHANGED,
+         "The modem now holds %d fax(es), but %d were stored, so none was deleted from the modem: a fax that came "
+         "in meanwhile or was not counted stays there. Receive again to fetch it; the faxes stored now are "
+         "recognised and not stored twice."},
+        {IDS_DELETE_REFUSED,
+         "All %d faxes are stored; the modem refused to delete them, so they are still in the modem and will be "
+         "recognised next time."},
+        {IDS_FAX_NOT_WRITTEN, "The fax file %s could not be written (%s); the fax stays in the modem."},
+        {IDS_PAGE_OVER_LIMIT,
+         "Page %d of fax %d did not end within %zu bytes, the most a page may hold; the download stopped."},
+        {IDS_DATA_FOLDER_NOT_WRITABLE, "The data folder %s cannot take new faxes (%s); nothing was downloaded."},
+        {IDS_LOG_UNREADABLE, "The fax log %s cannot be read (%s); nothing was downloaded."},
+        {IDS_ALREADY_STORED, "%d fax(es) had been stored by an earlier, interrupted download and were not stored again."},
         {IDS_FAX_STORED, "1 new fax stored."},
         {IDS_FAXES_DELETED, "%d faxes deleted."},
         {IDS_FAX_DELETED, "1 fax deleted."},

@@ -1,6 +1,7 @@
 #include "FaxCommands.h"
 
 #include "CellTexts.h"
+#include "DataFiles.h"
 #include "MessageBox.h"
 #include "StringTable.h"
 
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,12 +22,12 @@ void ShowFormatted(int stringId, const std::string& first, const std::string& se
     ShowMessage(text);
 }
 
-// True when the fax file can be read; else tells the user why not.
+// True when the fax file can be read (never through a symbolic link); else tells the user why not.
 bool FaxFileReadable(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenDataFile(path, O_RDONLY);
     if (fd < 0) {
-        ShowFormatted(IDS_NO_FAX_FILE, path, std::strerror(errno));
+        ShowFormatted(IDS_NO_FAX_FILE, path, DataFileErrorText(errno));
         return false;
     }
     close(fd);

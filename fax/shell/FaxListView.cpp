@@ -676,10 +676,15 @@ void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& informat
     if (!added.empty())
         SelectRecords(added);
     switch (document.LastOutcome()) {
-    case CFaxDoc::Outcome::Complete:
-        emit StatusNote(CountText(IDS_FAX_STORED, IDS_FAXES_STORED, document.StoredCount()));
+    case CFaxDoc::Outcome::Complete: {
+        QString text = CountText(IDS_FAX_STORED, IDS_FAXES_STORED, document.StoredCount());
+        if (document.RecognisedCount() > 0)
+            text += ' ' + QString::asprintf(LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
+        emit StatusNote(text);
         break;
+    }
     case CFaxDoc::Outcome::NoFaxes: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
+    case CFaxDoc::Outcome::NoFolder:
     case CFaxDoc::Outcome::NoModem:
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: break;

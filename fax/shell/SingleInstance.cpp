@@ -1,11 +1,12 @@
 #include "SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QLocalSocket>
-
-#include <unistd.h>
+#include <QStandardPaths>
 
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
+constexpr int kNameHashBytes = 8; // 16 hexadecimal digits name the data folder
 }
 
 SingleInstance::SingleInstance(const QString& instanceKey)
@@ -13,9 +14,13 @@ SingleInstance::SingleInstance(const QString& instanceKey)
 {
 }
 
-QString SingleInstance::UserKey()
+QString SingleInstance::KeyFor(const std::string& dataFolder)
 {
-    return QString("pelorin-fax-%1").arg(getuid());
+    // Qt makes the runtime folder, or checks it, as the user's alone (mode 0700).
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QByteArray hash
+        = QCryptographicHash::hash(QByteArray::fromStdString(dataFolder), QCryptographicHash::Sha256).left(kNameHashBytes);
+    return runtime + "/pelorin-fax-" + QString::fromLatin1(hash.toHex());
 }
 
 bool SingleInstance::AskRunningInstance()

@@ -1,6 +1,7 @@
 // The main of every fax test program. Before anything runs, the process gets a private folder
-// that holds its settings (XDG_CONFIG_HOME), data and trash (XDG_DATA_HOME), caches, home and
-// temporary files (TMPDIR), so no test touches the user's; the folder goes when it ends.
+// that holds its settings (XDG_CONFIG_HOME), data and trash (XDG_DATA_HOME), caches, runtime
+// files such as sockets (XDG_RUNTIME_DIR), home and temporary files (TMPDIR), so no test
+// touches the user's; the folder goes when it ends.
 // Widget tests run inside a QApplication, on the offscreen platform unless one is chosen.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ public:
         Point("XDG_CONFIG_HOME", "config");
         Point("XDG_DATA_HOME", "data");
         Point("XDG_CACHE_HOME", "cache");
+        Point("XDG_RUNTIME_DIR", "runtime");
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all); // as a runtime folder must be
         Point("TMPDIR", "tmp");
     }
     ~PrivateFolders()

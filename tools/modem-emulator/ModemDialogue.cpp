@@ -123,8 +123,11 @@ std::string ModemDialogue::Answer(const std::string& received)
 
 std::string ModemDialogue::AnswerFaxCommand(const std::string& command)
 {
-    if (command == "AT+PCALL=?")
-        return Framed(std::to_string(calls.size())) + Framed("OK");
+    if (command == "AT+PCALL=?") {
+        const int uncounted = counted ? 0 : options.uncountedCalls;
+        counted = true;
+        return Framed(std::to_string(std::max(0, static_cast<int>(calls.size()) - uncounted))) + Framed("OK");
+    }
     if (StartsWith(command, "AT+PCALL="))
         return SelectCall(command.substr(9));
     if (command == "AT+FDR")

@@ -48,6 +48,7 @@ private:
     bool talking = false;   // a reply that never ends
     bool streaming = false; // a page that never ends
     int selectedCall = 0; // 1-based; 0 when none
+    bool counted = false; // AT+PCALL=? was answered once
     size_t nextPage = 0;
 };
 

@@ -62,6 +62,8 @@ struct ModemOptions {
     bool echo = true;               // commands are echoed as typed
     bool probeError = false;        // "AT" answers ERROR
     bool callCountError = false;    // AT+PCALL=? answers ERROR
+    int uncountedCalls = 0;         // the first AT+PCALL=? leaves out this many of the stored calls,
+                                    // as if they came in after it; later ones count them all
     int refusedSlot = 0;            // AT&Z with this slot answers ERROR (0: none)
     int unlistedSlot = 0;           // AT&V leaves this slot out of its listing (0: none)
     ListingLayout listingLayout = ListingLayout::OnePerLine;

@@ -12,8 +12,8 @@
 namespace {
 const char kUsage[] =
     "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--no-echo] [--probe-error] [--call-count-error]\n"
-    "                      [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND] [--page-status-error]\n"
-    "                      [--uneven] [--silent-after BYTES] [--talk-forever-after COMMAND]\n"
+    "                      [--uncounted-calls N] [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND]\n"
+    "                      [--page-status-error] [--uneven] [--silent-after BYTES] [--talk-forever-after COMMAND]\n"
     "                      [--endless-page] [--hold-after TEXT MS] [--slot N TEXT]\n"
     "                      [--listing one-per-line|two-columns|one-line] [--listing-z]\n"
     "                      [--no-report-blank] [--unquoted-station-id]\n"
@@ -52,6 +52,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.options.probeError = true;
         else if (option == "--call-count-error")
             arguments.options.callCountError = true;
+        else if (option == "--uncounted-calls" && hasValue)
+            arguments.options.uncountedCalls = std::atoi(argv[++i]);
         else if (option == "--refuse-slot" && hasValue)
             arguments.options.refusedSlot = std::atoi(argv[++i]);
         else if (option == "--unlisted-slot" && hasValue)

@@ -10,6 +10,10 @@
 
 #include <filesystem>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct FaxRun {
@@ -25,7 +29,9 @@ protected:
     std::string Program() const { return program.File("fax"); }
     std::string FallbackData() const { return home.File("share/Halvane/Pelorin/data"); }
 
-    FaxRun RunFax(const QStringList& arguments)
+    // `unprivileged`: as a user whom file modes bind. The superuser runs it as the user nobody,
+    // hands the program's folder over and opens the test's private folders for passing through.
+    FaxRun RunFax(const QStringList& arguments, bool unprivileged = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -34,6 +40,13 @@ protected:
         environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
         QProcess process;
         process.setProcessEnvironment(environment);
+        if (unprivileged && geteuid() == 0) {
+            HandOver(program.Path());
+            process.setChildProcessModifier([] {
+                if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                    _exit(127);
+            });
+        }
         process.start(QString::fromStdString(Program()), arguments);
         FaxRun run;
         if (!process.waitForFinished(20000))
@@ -44,6 +57,16 @@ protected:
         return run;
     }
 
+    static void HandOver(const std::filesystem::path& folder)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            lchown(entry.path().c_str(), kNobody, kNobody);
+        lchown(folder.c_str(), kNobody, kNobody);
+        for (std::filesystem::path above = folder.parent_path(); above != above.root_path(); above = above.parent_path())
+            std::filesystem::permissions(above, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+
+    static constexpr uid_t kNobody = 65534;
     TempFolder program;
     TempFolder home;
     std::string dataHome = home.File("share");
@@ -124,12 +147,43 @@ TEST_F(CommandLineTest, ListUsesTheXdgDataFolderAndFailsWhenNoFolderCanBeUsed)
     }
 }
 
+// The folder that holds the log stays the data folder when it becomes read-only: its faxes are
+// still listed, and a download says why it cannot store new ones instead of storing them
+// elsewhere, out of sight.
+TEST_F(CommandLineTest, ReadOnlyDataFolderIsStillListedAndReceiveSaysItCannotTakeFaxes)
+{
+    std::filesystem::create_directories(program.File("data"));
+    WriteBytes(program.File("data/kelfax.dat"), RecordBytes(MakeRecord(0, program.File("data/a.tif"))));
+    chmod(program.File("data").c_str(), 0500);
+    FaxRun run = RunFax({"list"}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.output, "1999-01-05 07:04:09\t+49 30 1000\tOK\t1\t03'07\"\tunread\t" + program.File("data/a.tif") + "\n");
+
+    run = RunFax({"receive"}, true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.messages.find("The data folder " + program.File("data/") + " cannot take new faxes (Permission denied)"),
+              std::string::npos)
+        << run.messages;
+    EXPECT_FALSE(std::filesystem::exists(FallbackData()));
+}
+
 TEST_F(CommandLineTest, ListOfAnUnusableLogFailsAndEscapeSequencesNeverReachTheTerminal)
 {
     std::filesystem::create_directories(program.File("data/kelfax.dat"));
     FaxRun run = RunFax({"list"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.messages.find("Is a directory"), std::string::npos) << run.messages;
+
+    // A log that is a link is never read: it could lead to any file.
+    std::filesystem::remove(program.File("data/kelfax.dat"));
+    WriteBytes(home.File("records"), RecordBytes(MakeRecord(0, "")));
+    std::filesystem::create_symlink(home.File("records"), program.File("data/kelfax.dat"));
+    run = RunFax({"list"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.messages.find(program.File("data/kelfax.dat") + ": it is a symbolic link, which is not followed"),
+              std::string::npos)
+        << run.messages;
 
     std::filesystem::remove(program.File("data/kelfax.dat"));
     FaxRecord hostile = MakeRecord(0, "");

@@ -4,6 +4,7 @@
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "ModemEmulator.h"
+#include "Pause.h"
 #include "Settings.h"
 #include "TempFolder.h"
 
@@ -18,6 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
+
+#include <csignal>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +99,7 @@ protected:
         log.SetPath(dataFolder + kFaxLogName);
         document.Session().SetReplyTimeout(300);
     }
+    void TearDown() override { SetPausePercent(100); }
 
     void RecordAdded(const FaxRecord& record) override { rowsAdded.push_back(record); }
     void Notice(const std::string& text, NoticeKind) override { notices += text + "\n"; }
@@ -119,10 +129,11 @@ protected:
         return result;
     }
 
+    // Fax files, finished or temporary.
     bool DataFolderHoldsFaxFiles()
     {
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
-            if (entry.path().extension() == ".tif")
+            if (entry.path().filename().string().find(".tif") != std::string::npos)
                 return true;
         return false;
     }
@@ -267,7 +278,7 @@ TEST_P(StationIdDownload, FetchesEveryCallWhateverTheLengthsInItsReply)
     ModemEmulator modem(calls, options);
     ASSERT_TRUE(modem.Start());
     WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
-    document.Session().SetPausePercent(2);
+    SetPausePercent(2);
 
     Download();
 
@@ -315,26 +326,38 @@ INSTANTIATE_TEST_SUITE_P(Values, DeleteFaxOff,
                          testing::Values(KeepCase {"0", false}, KeepCase {"false", false}, KeepCase {"maybe", true}),
                          [](const testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.deleteFax); });
 
-// The log cannot take a record (here it is a folder; a full disk is alike): the fax file that
-// would have no record is removed, the user is told, and the modem keeps every call.
+// The log cannot take a record (here a file size limit lets the fax file grow but not the
+// log, as a disk that fills up between the two would): the fax file that would have no record
+// is removed, the user is told, and the modem keeps every call.
 TEST_F(DownloadTest, LogThatCannotBeAppendedKeepsTheCallsAndLeavesNoFaxFile)
 {
-    ModemEmulator modem(SampleCalls());
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.erase(calls.begin(), calls.begin() + 2); // one page: a fax file of 4992 bytes
+    ModemEmulator modem(calls);
     ASSERT_TRUE(modem.Start());
     WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
-    std::filesystem::create_directory(log.Path());
-    log.SetLockWait(50);
+    const std::string earlier(20 * sizeof(FaxRecord), '\0');
+    WriteBytes(log.Path(), earlier);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = earlier.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &limited);
 
     Download();
 
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Incomplete);
     EXPECT_EQ(document.StoredCount(), 0);
     EXPECT_TRUE(rowsAdded.empty());
     EXPECT_FALSE(DataFolderHoldsFaxFiles());
-    EXPECT_NE(messages.find("cannot take the fax"), std::string::npos) << messages;
+    EXPECT_TRUE(ReadBytes(log.Path()) == earlier) << "the log as it was, without a torn record";
+    EXPECT_NE(messages.find("cannot take the fax (File too large)"), std::string::npos) << messages;
     EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
-    EXPECT_EQ(modem.StoredCallCount(), 3);
+    EXPECT_EQ(modem.StoredCallCount(), 1);
 }
 
 TEST_F(DownloadTest, ModemOnCom3OnlyIsFound)
@@ -366,7 +389,8 @@ TEST_F(DownloadTest, NoModemOnAnyPortShowsCannotDetectModem)
     EXPECT_TRUE(LogRecords().empty());
 }
 
-TEST_F(DownloadTest, ErrorToCallCountShowsNoNewFaxesAndLeavesRetrievalMode)
+// "ERROR" says nothing of how many faxes the modem holds: a failure, never "No new faxes".
+TEST_F(DownloadTest, ErrorToCallCountIsAFailureThatDeletesNothing)
 {
     ModemOptions options;
     options.callCountError = true;
@@ -376,11 +400,13 @@ TEST_F(DownloadTest, ErrorToCallCountShowsNoNewFaxesAndLeavesRetrievalMode)
 
     Download();
 
-    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoFaxes);
-    EXPECT_NE(messages.find("No new faxes"), std::string::npos);
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_NE(messages.find("Could not ask the modem how many faxes it holds"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("No new faxes"), std::string::npos) << messages;
     EXPECT_TRUE(LogRecords().empty());
     EXPECT_EQ(modem.Commands().back(), "AT+PFAX=0");
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
 }
 
 struct ErrorCase {
@@ -390,6 +416,7 @@ struct ErrorCase {
     size_t records;
     long deletes;
     bool lastIncomplete; // the call cut short is recorded, marked incomplete
+    const char* message;
 };
 
 void PrintTo(const ErrorCase& errorCase, std::ostream* out)
@@ -417,7 +444,7 @@ TEST_P(DialogueError, EndsTheDownloadKeepingWhatArrivedAndTheCallsInTheModem)
     EXPECT_EQ(rowsAdded.size(), records.size());
     EXPECT_EQ(DecodeTiff(records[0].filePath).size(), static_cast<size_t>(records[0].pages));
     EXPECT_EQ(records.back().reserved, GetParam().lastIncomplete ? kRecordIncomplete : 0);
-    EXPECT_NE(messages.find("still in the modem"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(GetParam().message), std::string::npos) << messages;
     const std::vector<std::string> commands = modem.Commands();
     EXPECT_EQ(CountOf(commands, "AT+PKILL"), GetParam().deletes);
     EXPECT_EQ(CountOf(commands, "AT+PFAX=0"), 0); // nothing reaches the modem after an ERROR
@@ -426,9 +453,13 @@ TEST_P(DialogueError, EndsTheDownloadKeepingWhatArrivedAndTheCallsInTheModem)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, DialogueError,
-    testing::Values(ErrorCase{"ERROR to selecting the second call", {"AT+PCALL=2"}, false, 1, 0, false},
-                    ErrorCase{"ERROR after the first page's data", {}, true, 1, 0, true},
-                    ErrorCase{"ERROR to deleting the stored calls", {"AT+PKILL"}, false, 3, 1, false}));
+    testing::Values(ErrorCase{"ERROR to selecting the second call", {"AT+PCALL=2"}, false, 1, 0, false,
+                              "failed after 1 fax(es); the faxes not stored are still in the modem"},
+                    ErrorCase{"ERROR after the first page's data", {}, true, 1, 0, true,
+                              "failed after 1 fax(es); the faxes not stored are still in the modem"},
+                    ErrorCase{"ERROR to deleting the stored calls", {"AT+PKILL"}, false, 3, 1, false,
+                              "All 3 faxes are stored; the modem refused to delete them, so they are still in the "
+                              "modem and will be recognised next time."}));
 
 TEST_F(DownloadTest, ModemSilentMidPageEndsTheDownloadWithinTheTimeLimitAndKeepsTheCalls)
 {
@@ -462,7 +493,7 @@ protected:
     void SetUp() override
     {
         DownloadTest::SetUp();
-        document.Session().SetPausePercent(10);
+        SetPausePercent(10);
         document.Session().SetExchangeLimit(1000);
         document.Session().SetPageLimit(256 * 1024);
     }
@@ -504,6 +535,9 @@ TEST_F(FaultyModem, PageWithoutEndEndsTheDownloadAtThePageLimit)
 
     EXPECT_LT(elapsed, std::chrono::seconds(8));
     EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed);
+    EXPECT_NE(messages.find("Page 1 of fax 1 did not end within 262144 bytes, the most a page may hold"),
+              std::string::npos)
+        << messages;
     EXPECT_FALSE(document.Session().IsOpen());
     EXPECT_TRUE(LogRecords().empty());
     EXPECT_FALSE(DataFolderHoldsFaxFiles());
@@ -551,6 +585,263 @@ TEST_F(FaultyModem, PageOfMoreLinesThanTheFileCanHoldIsRefusedAndTheCallKept)
     EXPECT_EQ(DecodeTiff(records[0].filePath).size(), 1u) << "the page that fits is kept";
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
     EXPECT_EQ(modem.StoredCallCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The strips of every page of a fax file, as they stand in the file.
+std::vector<std::vector<uint8_t>> RawStrips(const std::string& path)
+{
+    std::vector<std::vector<uint8_t>> strips;
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return strips;
+    do {
+        std::vector<uint8_t> strip(TIFFRawStripSize(tiff, 0));
+        TIFFReadRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+        strips.push_back(strip);
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return strips;
+}
+
+// Every call stored once, whatever happened before: as many records as calls, each call's
+// record once, its fax file holding the modem's pages bit for bit, and no file in the data
+// folder that no record names.
+class ExactlyOnce : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        SetPausePercent(5);
+    }
+
+    void ExpectEveryCallStoredOnce(const std::vector<EmulatedCall>& calls)
+    {
+        const std::vector<FaxRecord> records = LogRecords();
+        ASSERT_EQ(records.size(), calls.size());
+        std::set<std::string> named = {kFaxLogName};
+        for (const EmulatedCall& call : calls) {
+            const auto stored = std::count_if(records.begin(), records.end(), [&call](const FaxRecord& record) {
+                return record.faxNumber == call.stationId && record.duration == call.duration
+                    && record.pages == static_cast<int>(call.pages.size()) && record.reserved == 0;
+            });
+            EXPECT_EQ(stored, 1) << call.stationId;
+        }
+        for (const FaxRecord& record : records) {
+            const std::string path = record.filePath;
+            const auto call = std::find_if(calls.begin(), calls.end(),
+                                           [&record](const EmulatedCall& c) { return record.faxNumber == c.stationId; });
+            ASSERT_NE(call, calls.end());
+            std::vector<std::vector<uint8_t>> pages;
+            for (const EmulatedPage& page : call->pages)
+                pages.push_back(page.data);
+            EXPECT_EQ(path.empty(), pages.empty()) << path;
+            if (path.empty())
+                continue;
+            EXPECT_EQ(RawStrips(path), pages) << path;
+            EXPECT_TRUE(named.insert(std::filesystem::path(path).filename().string()).second) << "named twice: " << path;
+        }
+        std::set<std::string> present;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+            present.insert(entry.path().filename().string());
+        EXPECT_EQ(present, named);
+    }
+};
+
+// The modem left a call out of its first count (or took it in during the download): it is not
+// deleted unseen. The next download recognises the calls stored already and fetches the rest.
+TEST_F(ExactlyOnce, CallTheModemDidNotCountStaysInTheModemAndIsFetchedNextTime)
+{
+    const std::vector<EmulatedCall> calls = SampleCalls();
+    ModemOptions options;
+    options.uncountedCalls = 1;
+    ModemEmulator modem(calls, options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Incomplete);
+    EXPECT_EQ(document.StoredCount(), 2);
+    EXPECT_NE(messages.find("The modem now holds 3 fax(es), but 2 were stored, so none was deleted"), std::string::npos)
+        << messages;
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete) << messages;
+    EXPECT_EQ(document.StoredCount(), 1);
+    EXPECT_EQ(document.RecognisedCount(), 2);
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+    ExpectEveryCallStoredOnce(calls);
+}
+
+// While DeleteFax keeps the calls in the modem, every download fetches them again: they are
+// recognised, not stored twice. Two identical calls are two calls, each with its own record.
+TEST_F(ExactlyOnce, CallsFetchedAgainAreRecognisedAndIdenticalCallsStoredOnceEach)
+{
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.push_back(calls[0]);
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice}, "0");
+
+    Download();
+    EXPECT_EQ(document.StoredCount(), 4);
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    EXPECT_EQ(document.StoredCount(), 0);
+    EXPECT_EQ(document.RecognisedCount(), 4);
+    EXPECT_EQ(LogRecords().size(), 4u);
+    EXPECT_EQ(modem.StoredCallCount(), 4);
+}
+
+// A download was interrupted after it had named the third call's file but before it recorded
+// it, and while it wrote another one: the next download leaves neither behind. A file of the
+// program's naming that no call of the modem brings again stays: it may be a fax whose
+// record was lost.
+TEST_F(ExactlyOnce, LeftoversOfAnInterruptedDownloadAreClearedAndOtherFilesKept)
+{
+    const std::vector<EmulatedCall> calls = SampleCalls();
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice}, "0");
+    Download();
+    const std::string log3 = ReadBytes(log.Path());
+    WriteBytes(log.Path(), log3.substr(0, 2 * sizeof(FaxRecord)) + log3.substr(2 * sizeof(FaxRecord), 100));
+    WriteBytes(dataFolder + "01020304.tif.part", "half a call");
+    WriteBytes(dataFolder + "31235959.tif", "a fax whose record is gone");
+    OpenSettings()->remove("DeleteFax");
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete) << messages;
+    EXPECT_EQ(document.RecognisedCount(), 2);
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+    EXPECT_EQ(ReadBytes(dataFolder + "31235959.tif"), "a fax whose record is gone");
+    std::filesystem::remove(dataFolder + "31235959.tif");
+    ExpectEveryCallStoredOnce(calls);
+}
+
+// How long a whole download of `calls` takes at the pauses set now, into a folder of its own.
+std::chrono::microseconds WholeDownloadTime(const std::vector<EmulatedCall>& calls, DownloadObserver& observer)
+{
+    TempFolder program;
+    const std::string folder = PrepareDataFolderIn(program.Path(), program.File("fallback")).path;
+    CFaxLog log;
+    log.SetPath(folder + kFaxLogName);
+    CFaxDoc document(log, folder);
+    ModemEmulator modem(calls);
+    EXPECT_TRUE(modem.Start());
+    OpenSettings()->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
+    const auto start = std::chrono::steady_clock::now();
+    document.DownloadFaxes(observer);
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Complete);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// Downloads killed at random moments (while a page is written, a file named, a record
+// appended, the modem told to delete) never lose a call, store none twice and leave nothing
+// behind that a clean download would not clear.
+TEST_F(ExactlyOnce, DownloadsKilledAtRandomMomentsLeaveEveryCallStoredOnce)
+{
+    constexpr int kKills = 40;
+    const std::vector<EmulatedCall> calls = SampleCalls();
+    SetPausePercent(2);
+    WriteSettings({kNoDevice, kNoDevice, kNoDevice, kNoDevice});
+    const auto wholeDownload = WholeDownloadTime(calls, *this);
+    std::vector<EmulatedCall> held = calls;
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("kill moments from seed " + std::to_string(seed));
+    std::minstd_rand random(seed);
+    for (int kill = 0; kill < kKills; ++kill) {
+        ModemEmulator modem(held);
+        ASSERT_TRUE(modem.Start());
+        WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            document.DownloadFaxes(*this);
+            _exit(0);
+        }
+        usleep(static_cast<useconds_t>(random() % wholeDownload.count()));
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        if (modem.StoredCallCount() == 0)
+            held.clear(); // a download ran to its end: the modem deleted its calls
+    }
+    SetPausePercent(10);
+    ModemEmulator modem(held);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_NE(document.LastOutcome(), CFaxDoc::Outcome::Failed) << messages;
+    EXPECT_EQ(modem.StoredCallCount(), 0);
+    ExpectEveryCallStoredOnce(calls);
+}
+
+struct LinkedLog {
+    const char* name;
+    bool targetExists;
+};
+
+// A log that is a symbolic link (to a text of the user's, or to nothing) takes no record: the
+// download names it and stops before any call, and the modem keeps them all.
+TEST_F(ExactlyOnce, LogThatIsASymbolicLinkIsNamedAndItsTargetLeftAlone)
+{
+    TempFolder elsewhere;
+    const std::string target = elsewhere.File("notes.txt");
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    for (const LinkedLog c : {LinkedLog{"link to a file", true}, LinkedLog{"dangling link", false}}) {
+        std::filesystem::remove(log.Path());
+        std::filesystem::remove(target);
+        if (c.targetExists)
+            WriteBytes(target, "the user's own text");
+        std::filesystem::create_symlink(target, log.Path());
+
+        Download();
+
+        EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Failed) << c.name;
+        EXPECT_NE(messages.find("The fax log " + log.Path() + " cannot be read (it is a symbolic link"),
+                  std::string::npos)
+            << messages;
+        EXPECT_EQ(std::filesystem::exists(target), c.targetExists) << c.name;
+        EXPECT_EQ(ReadBytes(target), c.targetExists ? "the user's own text" : "") << c.name;
+        EXPECT_FALSE(DataFolderHoldsFaxFiles()) << c.name;
+    }
+    EXPECT_EQ(CountOf(modem.Commands(), "AT+PCALL=1"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+// The data folder was replaced by a link: nothing is written where it leads, and the modem is
+// not even asked.
+TEST_F(ExactlyOnce, DataFolderThatIsASymbolicLinkTakesNoFax)
+{
+    TempFolder elsewhere;
+    std::filesystem::remove_all(dataFolder);
+    std::filesystem::create_directory_symlink(elsewhere.Path(), dataFolder.substr(0, dataFolder.size() - 1));
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoFolder);
+    EXPECT_NE(messages.find("The data folder " + dataFolder + " cannot take new faxes (it is a symbolic link"),
+              std::string::npos)
+        << messages;
+    EXPECT_TRUE(elsewhere.Names().empty());
+    EXPECT_TRUE(modem.Commands().empty());
 }
 
 } // namespace

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,7 +41,14 @@ struct ReceiveRun {
     std::string dataFolder;
 };
 
-ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false)
+// What a run may change: the data folder before it starts (given its path), the process's
+// limits and umask.
+struct RunSetup {
+    std::function<void(const std::string& dataFolder)> prepare = [](const std::string&) {};
+    std::function<void()> inChild = [] {};
+};
+
+ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false, const RunSetup& setup = {})
 {
     TempFolder config;
     static TempFolder program;  // outlive the run: the test looks at the files it names
@@ -49,6 +61,7 @@ ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false)
         WriteBytes(program.File("data"), "");
     ReceiveRun run;
     run.dataFolder = dataBlocked ? dataHome.File("Halvane/Pelorin/data/") : program.File("data/");
+    setup.prepare(run.dataFolder);
     {
         // The program's own settings file below XDG_CONFIG_HOME, written as the program reads it.
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
@@ -64,6 +77,7 @@ ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false)
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString(dataHome.Path()));
     process.setProcessEnvironment(environment);
+    process.setChildProcessModifier(setup.inChild);
     process.start(QString::fromStdString(fax), {"receive"});
     if (!process.waitForFinished(90000))
         return run;
@@ -112,6 +126,89 @@ TEST(ReceiveCommandManifest, FetchesEveryCallOfTheStationIdSamples)
     for (int n = 0; n < 21; ++n)
         EXPECT_EQ(lines[n].split('\t').value(1).toStdString(), calls[n].stationId) << lines[n].toStdString();
     EXPECT_EQ(modem.StoredCallCount(), 0);
+}
+
+std::vector<EmulatedCall> SampleCalls()
+{
+    std::vector<EmulatedCall> calls;
+    std::string error;
+    EXPECT_TRUE(LoadCallManifest(MODEM_SAMPLES_DIR "/calls.txt", calls, error)) << error;
+    return calls;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A full disk (here a file size limit that stops the first fax's second page) leaves no file
+// and no record of the call; the failure names the file and the reason, and the modem keeps
+// every call.
+TEST(ReceiveCommandFaults, FullDiskLeavesNoFileAndNoRecordAndFails)
+{
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    RunSetup setup;
+    setup.inChild = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {4000, 4000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+
+    const ReceiveRun run = RunReceive(&modem, false, setup);
+
+    EXPECT_EQ(run.exitCode, 3) << run.messages.toStdString();
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(run.messages.contains(QString::fromStdString("The fax file " + run.dataFolder)))
+        << run.messages.toStdString();
+    EXPECT_TRUE(run.messages.contains(".tif.part could not be written (File too large)")) << run.messages.toStdString();
+    for (const auto& entry : std::filesystem::directory_iterator(run.dataFolder))
+        EXPECT_EQ(entry.path().filename(), "kelfax.dat") << entry.path();
+    EXPECT_FALSE(std::filesystem::exists(run.dataFolder + "kelfax.dat")
+                 && std::filesystem::file_size(run.dataFolder + "kelfax.dat") > 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+// Under the usual umask 022 others could read every fax: the data folder, the faxes and the
+// log are the user's alone, and an existing folder and log that others could read become so.
+TEST(ReceiveCommandFaults, FaxesAreReadableByTheirOwnerAloneWhateverTheUmask)
+{
+    std::vector<EmulatedCall> calls = SampleCalls();
+    calls.resize(1);
+    ModemEmulator modem(calls);
+    ASSERT_TRUE(modem.Start());
+    RunSetup setup;
+    setup.prepare = [](const std::string& dataFolder) {
+        std::filesystem::create_directory(dataFolder);
+        chmod(dataFolder.c_str(), 0755);
+        WriteBytes(dataFolder + "kelfax.dat", "");
+        chmod((dataFolder + "kelfax.dat").c_str(), 0644);
+    };
+    setup.inChild = [] { umask(022); };
+
+    const ReceiveRun run = RunReceive(&modem, false, setup);
+
+    ASSERT_EQ(run.exitCode, 0) << run.messages.toStdString();
+    EXPECT_EQ(ModeOf(run.dataFolder), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run.dataFolder)) {
+        EXPECT_EQ(ModeOf(entry.path()), 0600u) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << "the log and the fax";
+}
+
+// A station identification with a right-to-left override would print as another name.
+TEST(ReceiveCommandFaults, StationIdWithABidirectionalOverrideIsPrintedWithItReplaced)
+{
+    ModemEmulator modem({{"\xe2\x80\xae" "gnp.exe", 30, 0, {}}});
+    ASSERT_TRUE(modem.Start());
+
+    const ReceiveRun run = RunReceive(&modem);
+
+    EXPECT_EQ(run.exitCode, 0) << run.messages.toStdString();
+    EXPECT_EQ(run.output.split('\t').value(1).toStdString(), "?gnp.exe") << run.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

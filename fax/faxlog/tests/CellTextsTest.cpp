@@ -42,6 +42,8 @@ TEST(CellTextsTest, EveryColumnUsesItsExactFormat)
         {Record(-1, -1, 7, 4, 0, 1, 0, "\x1b]0;pwned\x07\x1b[2J"), {"--/--/----  --:--", "?]0;pwned??[2J", "OK", "1", "00'00\""}},
         {Record(1, 5, 24, 4, 0, 1, 0, "12\r34\x7f"), {"--/--/----  --:--", "12?34?", "OK", "1", "00'00\""}},
         {incomplete, {"01/05/1999  07:04", "+1 555 0100", "Incomplete", "3", "03'07\""}},
+        // A right-to-left override would show "exe.png"; the window and "fax list" both use these texts.
+        {Record(1, 5, 7, 4, 0, 1, 0, "\xe2\x80\xae" "gnp.exe"), {"01/05/1999  07:04", "?gnp.exe", "OK", "1", "00'00\""}},
     };
     for (const CellCase& c : cases) {
         const auto texts = CellTexts(c.record);

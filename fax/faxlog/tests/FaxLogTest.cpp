@@ -149,14 +149,58 @@ TEST_F(FaxLogTest, RecordWhoseFaxFileIsGoneIsRemovedAllTheSame)
     EXPECT_TRUE(Exists(Fax(1)));
 }
 
-TEST_F(FaxLogTest, ReplacedLogKeepsItsPermissions)
+// The log tells who sent which fax when: whatever writes it leaves it its owner's alone,
+// under any umask.
+TEST_F(FaxLogTest, WrittenLogIsReadableByItsOwnerAlone)
 {
-    WriteLog(folder, 2);
-    chmod(LogPath().c_str(), 0640);
-    ASSERT_EQ(log.DeleteRecord(0), 1);
-    struct stat status {};
-    ASSERT_EQ(stat(LogPath().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    const auto mode = [this] {
+        struct stat status {};
+        return stat(LogPath().c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    };
+    const mode_t savedMask = umask(022);
+    ASSERT_EQ(log.AppendRecord(MakeRecord(0, "")), 1);
+    EXPECT_EQ(mode(), 0600u) << "a new log";
+    for (const auto& write : {+[](CFaxLog& log) { return log.AppendRecord(MakeRecord(1, "")); },
+                              +[](CFaxLog& log) { return log.WriteRecord(0, MakeRecord(0, "")); },
+                              +[](CFaxLog& log) { return log.DeleteRecord(1); }}) {
+        chmod(LogPath().c_str(), 0644);
+        ASSERT_EQ(write(log), 1);
+        EXPECT_EQ(mode(), 0600u) << "a log that others could read";
+    }
+    umask(savedMask);
+}
+
+struct LinkedLog {
+    const char* name;
+    bool targetExists;
+};
+
+// A log that is a symbolic link is refused by every operation: the file it leads to (a text of
+// the user's, or nothing) stays as it was.
+TEST_F(FaxLogTest, LogThatIsASymbolicLinkIsRefusedAndItsTargetLeftAlone)
+{
+    TempFolder elsewhere;
+    const std::string target = elsewhere.File("notes.txt");
+    for (const LinkedLog c : {LinkedLog{"link to a file", true}, LinkedLog{"dangling link", false}}) {
+        std::filesystem::remove(LogPath());
+        std::filesystem::remove(target);
+        if (c.targetExists)
+            WriteBytes(target, "the user's own text");
+        std::filesystem::create_symlink(target, LogPath());
+        FaxRecord record = MakeRecord(0, "");
+        LogContents contents;
+        EXPECT_FALSE(log.ReadAll(contents)) << c.name;
+        EXPECT_EQ(log.Error(), ELOOP) << c.name;
+        EXPECT_EQ(LogErrorText(log.Error()), "it is a symbolic link, which is not followed");
+        EXPECT_EQ(log.AppendRecord(record), 0) << c.name;
+        EXPECT_EQ(log.WriteRecord(0, record), 0) << c.name;
+        EXPECT_EQ(log.ReadRecord(0, &record), 0) << c.name;
+        EXPECT_EQ(log.GetCount(), 0) << c.name;
+        EXPECT_EQ(log.DeleteRecord(0), 0) << c.name;
+        EXPECT_EQ(Exists(target), c.targetExists) << c.name;
+        EXPECT_EQ(ReadBytes(target), c.targetExists ? "the user's own text" : "") << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(LogPath())) << c.name;
+    }
 }
 
 TEST_F(FaxLogTest, LogHeldByAnotherOpenerRefusesEveryOperation)
@@ -200,11 +244,11 @@ struct UnreadableLog {
 };
 
 // The log as `fax list` may find it: each must be told apart from an empty log.
-TEST_F(FaxLogTest, ReadingAllFailsOnAFolderADanglingLinkOrAHeldLogAndAMissingLogIsEmpty)
+TEST_F(FaxLogTest, ReadingAllFailsOnAFolderALinkOrAHeldLogAndAMissingLogIsEmpty)
 {
     const UnreadableLog cases[] = {
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, EISDIR},
-        {"dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); }, ENOENT},
+        {"dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); }, ELOOP},
         {"held", [](const std::string& path) { WriteBytes(path, ""); }, EWOULDBLOCK},
     };
     log.SetLockWait(50);
@@ -284,6 +328,24 @@ TEST_F(FaxLogTest, FailedRewriteKeepsLogAndFaxFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(Exists(Fax(0)));
     EXPECT_FALSE(HasTemporaryFile());
     EXPECT_EQ(log.DeleteRecord(0), 1) << "the next operation works normally";
+}
+
+// A disk that fills up while a record is appended leaves no torn record behind.
+TEST_F(FaxLogTest, FailedAppendLeavesTheLogAsItWas)
+{
+    const std::string before = WriteLog(folder, 2);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = before.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int result = log.AppendRecord(MakeRecord(5, ""));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.Error(), EFBIG);
+    EXPECT_TRUE(ReadBytes(LogPath()) == before);
 }
 
 // Deletions are killed at ever later moments; the log must always be whole records, and

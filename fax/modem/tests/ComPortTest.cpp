@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -192,6 +193,42 @@ TEST(ComPortClose, ClosesOnceLeavesClosedPortsAloneAndSendsNothingWhenClosed)
     }
     EXPECT_TRUE(modem.DeviceClosed()); // the owner's end closes the port
     EXPECT_EQ(modem.Received(), "AT\rAT\r");
+}
+
+// A terminal named as a port (/dev/tty) must not be left raw at the modem's rate: the port puts
+// back the device's own settings when it closes, whether a modem answered or not.
+TEST(ComPortClose, GivesTheDeviceItsOwnTerminalSettingsBack)
+{
+    for (const bool answered : { true, false }) {
+        ScriptedModem modem(answered ? AnswerFirstProbe() : ProbeScript {});
+        PointPort(1, modem.DevicePath());
+        const int device = open(modem.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(device, 0);
+        termios own {};
+        ASSERT_EQ(tcgetattr(device, &own), 0);
+        own.c_iflag |= ICRNL | IXON;
+        own.c_oflag |= OPOST | ONLCR;
+        own.c_lflag |= ICANON | ECHO | ISIG;
+        own.c_cflag = (own.c_cflag & ~CSIZE) | CS7 | PARENB;
+        own.c_cc[VMIN] = 1;
+        cfsetispeed(&own, B9600);
+        cfsetospeed(&own, B9600);
+        ASSERT_EQ(tcsetattr(device, TCSANOW, &own), 0);
+        close(device);
+        const termios before = DeviceSettings(modem);
+
+        CComPort port;
+        EXPECT_EQ(port.Open(1, 57600), answered ? 1 : 0);
+        port.Close();
+
+        const termios after = DeviceSettings(modem);
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << answered;
+        EXPECT_EQ(after.c_oflag, before.c_oflag) << answered;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << answered;
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << answered;
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0) << answered;
+        EXPECT_EQ(cfgetospeed(&after), B9600) << answered;
+    }
 }
 
 TEST(ComPortOpen, TreatsADeviceHeldElsewhereAsAbsent)

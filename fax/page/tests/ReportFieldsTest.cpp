@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"+FSIZE: 65536", PageSize, NotReported}, NumberCase{"+FSIZE: -1", PageSize, NotReported},
                     NumberCase{"+FET: 0", ReadPageEnd, 0}, NumberCase{"+FET:+2", ReadPageEnd, 2},
                     NumberCase{"+FET: 3", ReadPageEnd, NotReported}, NumberCase{"3", CallCount, 3},
-                    NumberCase{"calls: 3", CallCount, 0}, NumberCase{"-2", CallCount, 0}));
+                    NumberCase{"calls: 3", CallCount, NotReported}, NumberCase{"-2", CallCount, NotReported}));
 
 struct StationCase {
     const char* line;

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -128,10 +134,57 @@ TEST_F(TiffWriterTest, AppendToADamagedChainKeepsTheFileUntouched)
     EXPECT_EQ(ReadFile(path), damaged);
 }
 
-TEST_F(TiffWriterTest, UncreatableFileGivesZero)
+TEST_F(TiffWriterTest, UncreatableFileGivesZeroAndItsReason)
 {
     CTiffWriter writer;
     EXPECT_EQ(writer.WritePage(folder.Path() + "/missing/fax.tif", page1.data(), '0', 1, 1000, 0), 0);
+    EXPECT_EQ(writer.Error(), ENOENT);
+}
+
+// A fax is private: a new file is its owner's alone under any umask, and a symbolic link in the
+// file's place is never written through, whether it leads to a file or nowhere.
+TEST_F(TiffWriterTest, FileIsPrivateAndNeverWrittenThroughALink)
+{
+    const mode_t savedMask = umask(022);
+    CTiffWriter writer;
+    ASSERT_EQ(writer.WritePage(path, page1.data(), '0', 1100, 1000, 0), 1);
+    umask(savedMask);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    TempFolder elsewhere;
+    const std::string target = elsewhere.File("notes.txt");
+    for (const bool targetExists : {true, false}) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(target);
+        if (targetExists)
+            WriteBytes(target, "the user's own text");
+        std::filesystem::create_symlink(target, path);
+        for (const int append : {0, 1}) {
+            EXPECT_EQ(writer.WritePage(path, page1.data(), '0', 1100, 1000, append), 0);
+            EXPECT_EQ(writer.Error(), ELOOP);
+        }
+        EXPECT_EQ(std::filesystem::exists(target), targetExists);
+        EXPECT_EQ(ReadBytes(target), targetExists ? "the user's own text" : "");
+    }
+}
+
+// A file size limit makes the page's write fail the way a full disk would.
+TEST_F(TiffWriterTest, PageThatCannotBeWrittenGivesZeroAndItsReason)
+{
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1200;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    CTiffWriter writer;
+    const int result = writer.WritePage(path, page1.data(), '0', 1100, 1000, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(writer.Error(), EFBIG);
 }
 
 } // namespace

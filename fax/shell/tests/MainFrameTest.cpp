@@ -19,7 +19,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocalServer>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -267,9 +269,12 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
     EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
 }
 
-TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
+// The settings file that closing the window writes may hold the remote-retrieval password: it
+// is the user's alone, under any umask.
+TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRunsInAPrivateFile)
 {
-    OpenSettings()->clear();
+    std::filesystem::remove(SettingsFilePath());
+    const mode_t savedMask = umask(022);
     {
         CMainFrame frame(log, document);
         frame.show();
@@ -277,6 +282,10 @@ TEST_F(MainFrameTest, WindowPlaceAndColumnWidthsAreKeptBetweenRuns)
         frame.View()->header()->resizeSection(1, 211);
         frame.close();
     }
+    umask(savedMask);
+    struct stat status {};
+    ASSERT_EQ(stat(SettingsFilePath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
     CMainFrame again(log, document);
     again.show();
     EXPECT_EQ(again.size(), QSize(640, 480));
@@ -296,7 +305,7 @@ TEST_F(MainFrameTest, ComingForwardRestoresAMinimisedFrame)
 
 TEST(SingleInstanceTest, SecondStartFindsTheFirstAndAsksItToComeForward)
 {
-    const QString key = QString("shell-test-%1").arg(getpid());
+    const QString key = SingleInstance::KeyFor("/home/user/Pelorin/data/");
     SingleInstance first(key);
     SingleInstance second(key);
     EXPECT_FALSE(second.AskRunningInstance()) << "nobody runs yet";
@@ -310,14 +319,37 @@ TEST(SingleInstanceTest, SecondStartFindsTheFirstAndAsksItToComeForward)
 
 TEST(SingleInstanceTest, InstanceThatWasKilledDoesNotBlockTheNextStart)
 {
-    const QString key = QString("shell-test-stale-%1").arg(getpid());
-    const std::string socketPath = QDir::tempPath().toStdString() + "/" + key.toStdString();
-    WriteBytes(socketPath, "left behind");
+    const QString key = SingleInstance::KeyFor("/home/user/stale/data/");
+    WriteBytes(key.toStdString(), "left behind");
     SingleInstance next(key);
     EXPECT_FALSE(next.AskRunningInstance());
     EXPECT_TRUE(next.Listen([] {}));
     SingleInstance later(key);
     EXPECT_TRUE(later.AskRunningInstance());
+}
+
+// The socket lies in the user's private runtime folder, named from the data folder: a socket
+// that another user made under the old shared name in the temporary folder stops nothing, and
+// a second installation with a data folder of its own is an instance of its own.
+TEST(SingleInstanceTest, OnlyAnInstanceOfTheSameUserAndDataFolderIsFound)
+{
+    QLocalServer foreign;
+    QLocalServer::removeServer(QString("pelorin-fax-%1").arg(getuid()));
+    ASSERT_TRUE(foreign.listen(QString("pelorin-fax-%1").arg(getuid())));
+    const QString key = SingleInstance::KeyFor("/opt/first/data/");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    EXPECT_TRUE(key.startsWith(runtime + "/")) << key.toStdString();
+    struct stat status {};
+    ASSERT_EQ(stat(runtime.toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    SingleInstance first(key);
+    EXPECT_FALSE(first.AskRunningInstance()) << "the other user's socket is not this instance";
+    ASSERT_TRUE(first.Listen([] {}));
+    const QString other = SingleInstance::KeyFor("/opt/second/data/");
+    EXPECT_NE(other, key);
+    SingleInstance second(other);
+    EXPECT_FALSE(second.AskRunningInstance());
 }
 
 } // namespace

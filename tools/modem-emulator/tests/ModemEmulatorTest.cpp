@@ -257,6 +257,19 @@ TEST(ModemEmulator, EndsThePageStatusWithErrorOnRequest)
     EXPECT_EQ(tail, Framed("+FPTS: 1,88,0,0") + Framed("+FET: 2") + Framed("ERROR"));
 }
 
+// The calls left out of the first count are there all the same: they can be selected, and
+// every later count holds them.
+TEST(ModemEmulator, LeavesCallsOutOfTheFirstCountOnlyOnRequest)
+{
+    Running running(SampleCalls(), { .uncountedCalls = 2 });
+    TerminalClient client(running.modem.DevicePath());
+    client.Exchange("AT+PFAX=1");
+    EXPECT_EQ(client.Exchange("AT+PCALL=?"), "AT+PCALL=?\r" + Framed("1") + Framed("OK"));
+    EXPECT_NE(client.Exchange("AT+PCALL=3").find(Framed("OK")), std::string::npos);
+    EXPECT_EQ(client.Exchange("AT+PCALL=?"), "AT+PCALL=?\r" + Framed("3") + Framed("OK"));
+    EXPECT_EQ(running.modem.StoredCallCount(), 3);
+}
+
 TEST(ModemEmulator, FallsSilentForGoodAfterTheGivenBytesOfAPage)
 {
     Running running(SampleCalls(), { .silentAfterPageBytes = 100 });
