@@ -54,6 +54,7 @@ expected_runtime() {
       /usr/share/applications/halvane-pagora.desktop /usr/share/applications/halvane-quenmar.desktop \
       /usr/share/doc/pelorin/changelog.Debian.gz /usr/share/doc/pelorin/copyright \
       /usr/share/man/man1/fax.1.gz /usr/share/man/man1/pagora.1.gz \
+      /usr/share/mime/packages/halvane-pagora.xml \
       /usr/share/metainfo/com.halvane.Pagora.metainfo.xml /usr/share/metainfo/com.halvane.Quenmar.metainfo.xml; do
     echo "$file $owner .$path"
   done

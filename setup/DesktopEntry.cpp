@@ -2,7 +2,10 @@
 
 #include "FileChanges.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -55,6 +58,21 @@ QByteArray FillTemplate(const QByteArray& entryTemplate, const QString& programP
     return entry;
 }
 
+QString MimeFolder(const QString& dataHome)
+{
+    return dataHome + "/mime";
+}
+
+QString MimePackagePath(const QString& dataHome)
+{
+    return MimeFolder(dataHome) + "/packages/halvane-pagora.xml";
+}
+
+void UpdateMimeDatabase(const QString& dataHome)
+{
+    QProcess::execute("update-mime-database", {MimeFolder(dataHome)});
+}
+
 } // namespace
 
 QString EntryPath(const QString& dataHome, const QString& id)
@@ -83,6 +101,30 @@ bool RemoveEntry(FileChanges& files, const QString& dataHome, const QString& id)
 {
     const bool entryGone = files.Remove(EntryPath(dataHome, id), dataHome);
     return files.Remove(IconPath(dataHome, id), dataHome) && entryGone;
+}
+
+bool WriteMimePackage(FileChanges& files, const QString& dataHome)
+{
+    const QByteArray package = Resource("halvane-pagora-mime.xml");
+    if (package.isEmpty() || !files.Write(MimePackagePath(dataHome), package))
+        return false;
+    UpdateMimeDatabase(dataHome);
+    return true;
+}
+
+bool RemoveMimePackage(FileChanges& files, const QString& dataHome)
+{
+    if (!QFileInfo::exists(MimePackagePath(dataHome)))
+        return true;
+    if (!files.Remove(MimePackagePath(dataHome), MimeFolder(dataHome)))
+        return false;
+    // Without a package left, the database holds only what the tool made of ours.
+    if (QDir(MimeFolder(dataHome) + "/packages").exists()) {
+        UpdateMimeDatabase(dataHome);
+    } else if (QDir(MimeFolder(dataHome)).removeRecursively()) {
+        files.Note("removed", MimeFolder(dataHome) + '/');
+    }
+    return true;
 }
 
 QString EscapedValue(QString value)

@@ -21,6 +21,13 @@ bool WriteEntry(FileChanges& files, const QString& dataHome, const QString& id, 
 // Removes the entry `id` and its icon; false when one of them stays.
 bool RemoveEntry(FileChanges& files, const QString& dataHome, const QString& id);
 
+// The viewer's MIME type package (the DCX type, which the shared MIME database lacks) in the
+// user's MIME database under `dataHome`, which update-mime-database then rebuilds. Removing it
+// takes the database away when no other package is left in it. False when the package cannot
+// be written or removed; a missing update-mime-database only leaves the database as it was.
+bool WriteMimePackage(FileChanges& files, const QString& dataHome);
+bool RemoveMimePackage(FileChanges& files, const QString& dataHome);
+
 // A value as a desktop entry holds it: backslash, newline, tab, return and a leading space
 // escaped.
 QString EscapedValue(QString value);

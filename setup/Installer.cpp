@@ -120,7 +120,8 @@ int Install(const QString& sourceFolder, const QString& targetFolder, ProgramGro
     if (!groups.Execute(QStringLiteral("[AddItem(%1, %2)]").arg(program, QuoteCommandArgument(kItemTitle))))
         showMessage(MessageKind::Failure, kAddItemFailed);
     FileChanges viewer;
-    if (!WriteEntry(viewer, groups.DataHome(), kViewerEntry, targetFolder + '/' + kFiles[1]))
+    if (!WriteEntry(viewer, groups.DataHome(), kViewerEntry, targetFolder + '/' + kFiles[1])
+        || !WriteMimePackage(viewer, groups.DataHome()))
         showMessage(MessageKind::Failure, kViewerEntryFailed);
 
     showMessage(MessageKind::Success,
@@ -154,7 +155,7 @@ int Uninstall(const QString& targetFolder, ProgramGroups& groups, const ShowMess
         whole = false;
     }
     FileChanges viewer;
-    if (!RemoveEntry(viewer, groups.DataHome(), kViewerEntry)) {
+    if (!RemoveEntry(viewer, groups.DataHome(), kViewerEntry) || !RemoveMimePackage(viewer, groups.DataHome())) {
         showMessage(MessageKind::Failure, kViewerEntryNotRemoved);
         whole = false;
     }

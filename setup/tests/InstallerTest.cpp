@@ -156,7 +156,19 @@ TEST_F(InstallerTest, ReportsEveryFileWritten)
                                                     "wrote " + folders.ItemEntry().toStdString(),
                                                     "wrote " + data + "/icons/hicolor/64x64/apps/halvane-pagora.png",
                                                     "wrote " + data + "/applications/halvane-pagora.desktop",
+                                                    "wrote " + data + "/mime/packages/halvane-pagora.xml",
                                                 }));
+}
+
+// DCX pictures, which the shared MIME database does not know, get their type in the user's
+// database, so that a file manager offers the viewer for them by name and by content.
+TEST_F(InstallerTest, DcxPicturesGetTheirTypeInTheUsersMimeDatabase)
+{
+    ASSERT_EQ(Run(), 0);
+    const std::string mime = folders.dataHome.toStdString() + "/mime/";
+    EXPECT_NE(ReadBytes(mime + "globs2").find("image/x-dcx:*.dcx"), std::string::npos);
+    EXPECT_NE(ReadBytes(mime + "magic").find("image/x-dcx"), std::string::npos);
+    EXPECT_NE(ReadBytes(mime + "types").find("image/x-dcx"), std::string::npos);
 }
 
 // setup's entries are the packaged ones with the installed program and icon filled in (and
@@ -296,6 +308,9 @@ TEST_F(InstallerTest, UninstallRemovesWhatTheInstallationWroteAndNothingElse)
                                                     "removed " + data + "/icons/hicolor/64x64/",
                                                     "removed " + data + "/icons/hicolor/",
                                                     "removed " + data + "/icons/",
+                                                    "removed " + data + "/mime/packages/halvane-pagora.xml",
+                                                    "removed " + data + "/mime/packages/",
+                                                    "removed " + data + "/mime/",
                                                 }));
 
     // Once more: nothing is left to remove, and that is no failure.
