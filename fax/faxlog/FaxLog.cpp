@@ -130,22 +130,6 @@ bool IsInside(const std::string& file, const std::string& folder)
     return end == realFolder.end() && rest != realFile.end();
 }
 
-// Removes the fax file of a removed record, if it can be opened and lies in the log's folder
-// (a record naming any other file leaves that file alone). It goes to the trash, so a slip of
-// the Delete key can be undone; a file that cannot go there stays.
-void DeleteFaxFile(const FaxRecord& record, const std::string& logPath)
-{
-    const std::string faxPath(RecordText(record.filePath));
-    if (faxPath.empty() || !IsInside(faxPath, std::filesystem::path(logPath).parent_path().string()))
-        return;
-    const int fd = OpenDataFile(faxPath, O_RDONLY);
-    if (fd < 0)
-        return;
-    close(fd);
-    TrashedFile trashed;
-    MoveToTrash(faxPath, trashed);
-}
-
 // Moves the fax file of a removed record to the trash. A record without a file of its own in the
 // log's folder (none named, already gone, or elsewhere) has nothing to move: `trashed` stays empty.
 int TrashFaxFile(const FaxRecord& record, const std::string& folder, TrashedFile& trashed)
@@ -266,34 +250,6 @@ int CFaxLog::AppendRecord(const FaxRecord& record)
         ftruncate(file.Fd(), end); // no torn record of this append stays behind
         return Fail(failure);
     }
-    error = 0;
-    return 1;
-}
-
-int CFaxLog::DeleteRecord(int n, const FaxRecord* expected)
-{
-    LockedFile file(path, O_RDWR | O_CREAT, lockWaitMs);
-    if (!file.IsOpen())
-        return Fail(file.Error());
-    struct stat status {};
-    if (fstat(file.Fd(), &status) != 0)
-        return Fail(errno);
-    const off_t count = status.st_size / kRecordSize;
-    std::vector<char> log(static_cast<size_t>(count * kRecordSize));
-    if (!ReadFully(file.Fd(), log.data(), log.size(), 0))
-        return Fail(errno);
-    FaxRecord removed {};
-    const bool found = n >= 0 && n < count;
-    if (found)
-        std::memcpy(&removed, log.data() + n * kRecordSize, sizeof removed);
-    if (expected != nullptr && (!found || !SameFax(removed, *expected)))
-        return Fail(ESTALE);
-    if (found)
-        log.erase(log.begin() + n * kRecordSize, log.begin() + (n + 1) * kRecordSize);
-    if (const int failure = ReplaceFile(path, log); failure != 0)
-        return Fail(failure);
-    if (found)
-        DeleteFaxFile(removed, path);
     error = 0;
     return 1;
 }

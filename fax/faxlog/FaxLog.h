@@ -52,13 +52,6 @@ public:
     // Writes after the last whole record, so a torn record at the end is replaced; a record
     // that cannot be written whole (a full disk) leaves only the whole records.
     int AppendRecord(const FaxRecord& record);
-    // Removes record n and then its fax file; the log is replaced whole, never truncated in
-    // place. With `expected`, record n must still be that fax (SameFax), else nothing is
-    // changed. Only a fax file inside the log's folder is removed, into the desktop's trash
-    // when there is one. Returns 1 when the log was rewritten, 0 when it was left as it was
-    // (Error() tells why: ESTALE when record n is another fax now).
-    int DeleteRecord(int n, const FaxRecord* expected = nullptr);
-
     // Deletes several faxes in one rewrite of the log, so that no fax is ever lost: each fax
     // file goes to the trash first, and a fax whose file cannot go there stays whole (its
     // `error` says why). Each entry gives the record number and the fax that record must

@@ -1,4 +1,5 @@
-// Records for test logs: every record distinct in every field, its fax file in the folder.
+// Records for test logs (every record distinct in every field, its fax file in the folder) and
+// a deletion as the window makes it.
 #pragma once
 
 #include "FaxLog.h"
@@ -41,4 +42,13 @@ inline std::string WriteLog(const TempFolder& folder, int count, const std::vect
     }
     WriteBytes(folder.File("kelfax.dat"), bytes);
     return bytes;
+}
+
+// Deletes record n as the window does, naming the fax the record holds now.
+inline int DeleteOne(CFaxLog& log, int n)
+{
+    std::vector<DeletedFax> faxes(1);
+    faxes[0].n = n;
+    log.ReadRecord(n, &faxes[0].record);
+    return log.DeleteFaxes(faxes);
 }

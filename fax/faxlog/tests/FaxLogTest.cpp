@@ -49,7 +49,7 @@ TEST_F(FaxLogTest, TornRecordAtTheEndIsNeitherCountedNorKeptByADeletion)
 {
     WriteBytes(LogPath(), RecordBytes(MakeRecord(0, "")) + "x");
     EXPECT_EQ(log.GetCount(), 1);
-    EXPECT_EQ(log.DeleteRecord(0), 1);
+    EXPECT_EQ(DeleteOne(log, 0), 1);
     EXPECT_EQ(ReadBytes(LogPath()).size(), 0u);
 }
 
@@ -116,6 +116,7 @@ struct DeleteCase {
     int records;
     int deleted;
     std::vector<int> kept;
+    int result = 1; // 0: no such record, nothing changes
 };
 
 class FaxLogDeleteTest : public FaxLogTest, public ::testing::WithParamInterface<DeleteCase> {};
@@ -124,7 +125,7 @@ TEST_P(FaxLogDeleteTest, RemovesExactlyTheRecordAndItsFaxFile)
 {
     const DeleteCase& c = GetParam();
     const std::string before = WriteLog(folder, c.records);
-    EXPECT_EQ(log.DeleteRecord(c.deleted), 1);
+    EXPECT_EQ(DeleteOne(log, c.deleted), c.result);
     std::string expected;
     for (int i : c.kept)
         expected += before.substr(static_cast<size_t>(i) * 324, 324);
@@ -137,14 +138,14 @@ TEST_P(FaxLogDeleteTest, RemovesExactlyTheRecordAndItsFaxFile)
 INSTANTIATE_TEST_SUITE_P(Cases, FaxLogDeleteTest,
                          ::testing::Values(DeleteCase {"OnlyRecord", 1, 0, {}}, DeleteCase {"Middle", 3, 1, {0, 2}},
                                            DeleteCase {"Last", 3, 2, {0, 1}},
-                                           DeleteCase {"BeyondTheEnd", 2, 5, {0, 1}}),
+                                           DeleteCase {"BeyondTheEnd", 2, 5, {0, 1}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaxLogTest, RecordWhoseFaxFileIsGoneIsRemovedAllTheSame)
 {
     WriteLog(folder, 2);
     unlink(Fax(0).c_str());
-    EXPECT_EQ(log.DeleteRecord(0), 1);
+    EXPECT_EQ(DeleteOne(log, 0), 1);
     EXPECT_EQ(log.GetCount(), 1);
     EXPECT_TRUE(Exists(Fax(1)));
 }
@@ -162,7 +163,7 @@ TEST_F(FaxLogTest, WrittenLogIsReadableByItsOwnerAlone)
     EXPECT_EQ(mode(), 0600u) << "a new log";
     for (const auto& write : {+[](CFaxLog& log) { return log.AppendRecord(MakeRecord(1, "")); },
                               +[](CFaxLog& log) { return log.WriteRecord(0, MakeRecord(0, "")); },
-                              +[](CFaxLog& log) { return log.DeleteRecord(1); }}) {
+                              +[](CFaxLog& log) { return DeleteOne(log, 1); }}) {
         chmod(LogPath().c_str(), 0644);
         ASSERT_EQ(write(log), 1);
         EXPECT_EQ(mode(), 0600u) << "a log that others could read";
@@ -196,7 +197,7 @@ TEST_F(FaxLogTest, LogThatIsASymbolicLinkIsRefusedAndItsTargetLeftAlone)
         EXPECT_EQ(log.WriteRecord(0, record), 0) << c.name;
         EXPECT_EQ(log.ReadRecord(0, &record), 0) << c.name;
         EXPECT_EQ(log.GetCount(), 0) << c.name;
-        EXPECT_EQ(log.DeleteRecord(0), 0) << c.name;
+        EXPECT_EQ(DeleteOne(log, 0), 0) << c.name;
         EXPECT_EQ(Exists(target), c.targetExists) << c.name;
         EXPECT_EQ(ReadBytes(target), c.targetExists ? "the user's own text" : "") << c.name;
         EXPECT_TRUE(std::filesystem::is_symlink(LogPath())) << c.name;
@@ -215,7 +216,7 @@ TEST_F(FaxLogTest, LogHeldByAnotherOpenerRefusesEveryOperation)
     EXPECT_EQ(log.ReadRecord(0, &record), 0);
     EXPECT_EQ(log.WriteRecord(0, record), 0);
     EXPECT_EQ(log.AppendRecord(record), 0);
-    EXPECT_EQ(log.DeleteRecord(0), 0);
+    EXPECT_EQ(DeleteOne(log, 0), 0);
     close(holder);
     EXPECT_EQ(ReadBytes(LogPath()), before);
     EXPECT_TRUE(Exists(Fax(0)));
@@ -287,7 +288,7 @@ TEST_F(FaxLogTest, DeletionRemovesNoFileOutsideTheLogsFolder)
     WriteBytes(LogPath(), RecordBytes(MakeRecord(0, victim)) + RecordBytes(MakeRecord(1, folder.File("link.tif")))
                    + RecordBytes(MakeRecord(2, folder.File("../" + std::filesystem::path(elsewhere.Path()).filename().string() + "/victim.txt"))));
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(log.DeleteRecord(0), 1);
+        ASSERT_EQ(DeleteOne(log, 0), 1);
     EXPECT_EQ(log.GetCount(), 0);
     EXPECT_EQ(ReadBytes(victim), "keep me");
 }
@@ -300,7 +301,7 @@ TEST_F(FaxLogTest, DeletedFaxGoesToTheDesktopsTrashWhenThereIsOne)
     std::filesystem::create_directories(dataHome.File("Trash/files"));
     std::filesystem::create_directories(dataHome.File("Trash/info"));
     WriteLog(folder, 2);
-    ASSERT_EQ(log.DeleteRecord(1), 1);
+    ASSERT_EQ(DeleteOne(log, 1), 1);
     EXPECT_FALSE(Exists(Fax(1)));
     EXPECT_EQ(ReadBytes(dataHome.File("Trash/files/fax 1.tif")), "II*");
     EXPECT_TRUE(Exists(dataHome.File("Trash/info/fax 1.tif.trashinfo")));
@@ -320,14 +321,14 @@ TEST_F(FaxLogTest, FailedRewriteKeepsLogAndFaxFileAndLeavesNoTemporaryFile)
     rlimit limited = saved;
     limited.rlim_cur = 324;
     setrlimit(RLIMIT_FSIZE, &limited);
-    const int result = log.DeleteRecord(0);
+    const int result = DeleteOne(log, 0);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(LogPath()), before);
     EXPECT_TRUE(Exists(Fax(0)));
     EXPECT_FALSE(HasTemporaryFile());
-    EXPECT_EQ(log.DeleteRecord(0), 1) << "the next operation works normally";
+    EXPECT_EQ(DeleteOne(log, 0), 1) << "the next operation works normally";
 }
 
 // A disk that fills up while a record is appended leaves no torn record behind.
@@ -360,7 +361,7 @@ TEST_F(FaxLogTest, DeletionKilledAtAnyMomentLeavesAWholeLog)
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0; i < kRecords; ++i)
-                log.DeleteRecord(0);
+                DeleteOne(log, 0);
             _exit(0);
         }
         usleep(static_cast<useconds_t>(round * 97));

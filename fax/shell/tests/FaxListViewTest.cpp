@@ -322,7 +322,7 @@ TEST_F(PagoraTest, ListCatchesUpWithAnAppendKeepingTheSelectionOnTheSameFax)
     EXPECT_EQ(view->topLevelItem(2)->text(1), "+49 30 1002");
     EXPECT_EQ(SelectedRow(), 1);
     // A record removed before the selected one moves the selection along with its fax.
-    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return DeleteOne(other, 0); });
     ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 2; }, 5000));
     EXPECT_EQ(SelectedRow(), 0);
     EXPECT_EQ(view->topLevelItem(0)->text(1), "+49 30 1001");
@@ -337,7 +337,7 @@ TEST_F(PagoraTest, CommandsOnARowWhoseRecordMovedTouchNoOtherFax)
     WriteBytes(Fax(3), "II*");
     SelectRow(1);
     InAnotherProcess(log.Path(), [this](CFaxLog& other) { return other.AppendRecord(MakeRecord(3, Fax(3))); });
-    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return DeleteOne(other, 0); });
 
     view->OnDelete();
     EXPECT_TRUE(std::filesystem::exists(Fax(2))) << "the fax that took row 1 in the log stays";
@@ -348,7 +348,7 @@ TEST_F(PagoraTest, CommandsOnARowWhoseRecordMovedTouchNoOtherFax)
 
     SelectRow(1);
     std::filesystem::remove(ArgsFile());
-    InAnotherProcess(log.Path(), [](CFaxLog& other) { return other.DeleteRecord(0); });
+    InAnotherProcess(log.Path(), [](CFaxLog& other) { return DeleteOne(other, 0); });
     view->OnView();
     EXPECT_EQ(Stored(1).unread, 1) << "the fax that took row 1 in the log was not marked";
     EXPECT_EQ(access(ArgsFile().c_str(), F_OK), -1) << "no viewer started";
