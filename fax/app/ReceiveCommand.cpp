@@ -53,6 +53,7 @@ int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
     case CFaxDoc::Outcome::NoModem: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: return kExitDownload;
+    case CFaxDoc::Outcome::Stopped: return kExitInterrupted;
     }
     return kExitDownload;
 }

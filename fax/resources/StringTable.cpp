@@ -83,6 +83,8 @@ const std::map<int, const char*>& table()
         {IDS_NOT_TRASHED, "The fax %s was not deleted: its file cannot be moved to the trash (%s)."},
         {IDS_NOT_RESTORED, "The deleted faxes cannot be put back: the fax file %s cannot go back, %s."},
         {IDS_CHOOSE_PORT, "Choose &Port..."},
+        {IDS_DOWNLOAD_STOPPED, "Download stopped: %d faxes stored, the modem keeps all its faxes."},
+        {IDS_DOWNLOAD_STOPPED_ONE, "Download stopped: %d fax stored, the modem keeps all its faxes."},
         {IDS_STATUS_MEANING_OK, "The fax came whole and the call ended normally."},
         {IDS_STATUS_MEANING_INCOMPLETE,
          "A page could not be stored. The modem kept the fax, so the next Receive brings it again whole."},

@@ -63,6 +63,8 @@ enum StringId {
     IDS_STATUS_MEANING_INCOMPLETE = 208,
     IDS_HANGUP_CALL = 209,
     IDS_HANGUP_UNKNOWN = 210,
+    IDS_DOWNLOAD_STOPPED = 230,
+    IDS_DOWNLOAD_STOPPED_ONE = 231,
     IDS_HANGUP_BASE = 1000, // + the class 2 hang-up code (+FHNG): what the code means
     ID_RECEIVE = 32782,
     ID_VIEW = 32783,
