@@ -7,6 +7,8 @@
 #include "Pictures.h"
 #include "StringTable.h"
 
+#include <QThread>
+
 CFaxApp::CFaxApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -41,8 +43,12 @@ bool CFaxApp::InitInstance(int& exitStatus)
     });
     log.SetPath(dataFolder.path + kFaxLogName);
     document = std::make_unique<CFaxDoc>(log, dataFolder.path);
-    // The modem's fixed pauses keep the window painted, but take no user input.
-    SetPauseHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // The modem's fixed pauses on the window's thread (the setup dialogs') keep the window
+    // painted, but take no user input; a download waits on a thread of its own.
+    SetPauseHook([this] {
+        if (QThread::currentThread() == thread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     frame = std::make_unique<CMainFrame>(log, *document);
     frame->show();
     frame->activateWindow();

@@ -46,7 +46,7 @@ void PrintUsage()
               "       refused a configuration value\n"
               "  2    usage error: an unknown command or option\n"
               "  3    the download failed or not every fax could be stored (the modem keeps them)\n"
-              "  130  the download was interrupted (Ctrl+C)");
+              "  130  the download was interrupted (Ctrl+C or SIGTERM)");
 }
 
 int UnknownCommand(const char* command)

@@ -6,9 +6,45 @@
 #include "StringTable.h"
 #include "TextSafety.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// Set by Ctrl+C (SIGINT) or SIGTERM during the download, which then stops after the exchange
+// with the modem under way.
+StopFlag interrupted{false};
+
+extern "C" void RequestStop(int)
+{
+    interrupted.store(true);
+}
+
+// While it lives, SIGINT and SIGTERM ask the download to stop; a second one ends the program at
+// once (the next download clears what that leaves).
+class StopOnSignals {
+public:
+    StopOnSignals()
+    {
+        struct sigaction action {};
+        action.sa_handler = RequestStop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &savedInterrupt);
+        sigaction(SIGTERM, &action, &savedTerminate);
+    }
+    ~StopOnSignals()
+    {
+        sigaction(SIGINT, &savedInterrupt, nullptr);
+        sigaction(SIGTERM, &savedTerminate, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    struct sigaction savedInterrupt {};
+    struct sigaction savedTerminate {};
+};
 
 // The command line's side of a download: records on standard output, messages on standard
 // error, no progress.
@@ -41,11 +77,17 @@ int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
 {
     CFaxDoc document(log, dataFolder);
     PrintedDownload printer;
-    document.DownloadFaxes(printer);
+    interrupted = false;
+    {
+        const StopOnSignals stopOnSignals;
+        document.DownloadFaxes(printer, &interrupted);
+    }
     if (document.RecognisedCount() > 0) {
         std::fprintf(stderr, LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
         std::fputc('\n', stderr);
     }
+    if (interrupted.load())
+        return kExitInterrupted;
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete:
     case CFaxDoc::Outcome::NoFaxes: return kExitSuccess;
@@ -53,6 +95,7 @@ int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
     case CFaxDoc::Outcome::NoModem: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: return kExitDownload;
+    case CFaxDoc::Outcome::Stopped: return kExitInterrupted;
     }
     return kExitDownload;
 }

@@ -1,5 +1,5 @@
 // What a download tells the window or the command line that started it: the records it adds,
-// its messages and how each page's data arrives.
+// its messages, the call it fetches and how each page's data arrives.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ public:
     virtual void RecordAdded(const FaxRecord& record) = 0;
     // A message for the user, of the kind given.
     virtual void Notice(const std::string& text, NoticeKind kind) = 0;
+    // Call `call` of the `callCount` stored in the modem is being fetched (an observer that
+    // shows no progress need not hear it).
+    virtual void CallStarted(int /*call*/, int /*callCount*/) {}
     // Page `page` (from 1) of call `call` of `callCount` starts; about `expectedBytes` of data
     // are announced.
     virtual void PageStarted(int call, int callCount, int page, int expectedBytes) = 0;

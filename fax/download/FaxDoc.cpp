@@ -72,11 +72,11 @@ void CFaxDoc::Tell(int stringId, NoticeKind kind)
     observer->Notice(LoadResString(stringId), kind);
 }
 
-void CFaxDoc::TellCount(int stringId, int count)
+void CFaxDoc::TellCount(int stringId, int count, NoticeKind kind)
 {
     char text[256];
     std::snprintf(text, sizeof text, LoadResString(stringId), count);
-    observer->Notice(text, NoticeKind::Warning);
+    observer->Notice(text, kind);
 }
 
 void CFaxDoc::TellPath(int stringId, const std::string& path, const std::string& reason)
@@ -86,10 +86,12 @@ void CFaxDoc::TellPath(int stringId, const std::string& path, const std::string&
     observer->Notice(text, NoticeKind::Warning);
 }
 
-int CFaxDoc::DownloadFaxes(DownloadObserver& downloadObserver)
+int CFaxDoc::DownloadFaxes(DownloadObserver& downloadObserver, const StopFlag* stop)
 {
     observer = &downloadObserver;
+    session.SetStopFlag(stop);
     const int processed = Download();
+    session.SetStopFlag(nullptr);
     observer = nullptr;
     return processed;
 }
@@ -108,6 +110,8 @@ int CFaxDoc::Download()
         return 0;
     }
     if (!session.BeginFaxMode()) {
+        if (session.Interrupted())
+            return EndStopped(0);
         observer->Notice(LoadResString(IDS_CANNOT_DETECT_MODEM) + session.PortFailures(), NoticeKind::NoModem);
         outcome = Outcome::NoModem;
         return 0;
@@ -118,6 +122,8 @@ int CFaxDoc::Download()
         return 0;
     }
     callCount = session.QueryCallCount();
+    if (session.Interrupted())
+        return EndStopped(0);
     if (callCount <= 0) {
         // A count that the modem would not give, or a modem that fell silent (the port is closed
         // then), says nothing of the calls it holds.
@@ -132,8 +138,11 @@ int CFaxDoc::Download()
     }
 
     bool everythingStored = true;
-    for (int call = 1; call <= callCount && session.IsOpen() && !logFailed && !writeFailed; ++call)
+    for (int call = 1; call <= callCount && session.IsOpen() && !logFailed && !writeFailed && !session.StopRequested();
+         ++call) {
+        observer->CallStarted(call, callCount);
         everythingStored = DownloadCall(call) && everythingStored;
+    }
 
     // The modem deletes its calls only when every one of them is safely stored here, down
     // to the disk, so that a power cut right after cannot lose them.
@@ -141,6 +150,8 @@ int CFaxDoc::Download()
     bool callsDeleted = false;
     if (session.IsOpen() && safelyStored && DeleteFaxEnabled())
         callsDeleted = DeleteStoredCalls();
+    if (session.StopRequested() && !callsDeleted)
+        return EndStopped(1);
     // Every failed exchange has closed the port already, so nothing more reaches the modem.
     const bool dialogueEnded = session.IsOpen() && session.EndFaxMode() == 1;
     if (!dialogueEnded)
@@ -149,6 +160,18 @@ int CFaxDoc::Download()
         outcome = safelyStored && !countDiffers ? Outcome::Complete : Outcome::Incomplete;
     ReportOutcome(callsDeleted);
     return 1;
+}
+
+// Ends a download that was asked to stop: the modem, if it still listens, leaves the retrieval
+// mode and keeps every call; what was stored stays.
+int CFaxDoc::EndStopped(int processed)
+{
+    if (session.IsOpen())
+        session.EndFaxMode();
+    outcome = Outcome::Stopped;
+    TellCount(storedCount == 1 ? IDS_DOWNLOAD_STOPPED_ONE : IDS_DOWNLOAD_STOPPED, storedCount,
+              NoticeKind::Information);
+    return processed;
 }
 
 // Reads the log and clears what an interrupted download left in the data folder. The port is
@@ -171,7 +194,7 @@ bool CFaxDoc::DeleteStoredCalls()
     const int held = session.QueryCallCount();
     const int stored = storedCount + recognisedCount;
     if (held != stored) {
-        if (!session.IsOpen())
+        if (!session.IsOpen() || session.Interrupted())
             return false; // fell silent: the download failed
         if (held == CModemSession::kNoCount)
             Tell(IDS_COUNT_UNKNOWN);
@@ -222,6 +245,10 @@ bool CFaxDoc::DownloadCall(int call)
         DiscardPart();
         TellPath(IDS_FAX_NOT_WRITTEN, partPath.empty() ? dataFolder : partPath, DataFileErrorText(writeError));
         writeFailed = true;
+        return false;
+    }
+    if (session.Interrupted()) {
+        DiscardPart(); // the call stays in the modem, whole, for the next download
         return false;
     }
     if (!callEnded && partPath.empty())

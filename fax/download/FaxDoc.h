@@ -28,11 +28,15 @@ public:
                     // modem held other calls than those stored; it keeps all of them
         Failed,     // the modem answered "ERROR" or fell silent, or the log could not be read;
                     // the download stopped there
+        Stopped,    // stopped on request; the calls stored before are kept, the modem keeps all
     };
 
     // Downloads every call stored in the modem, telling `observer` each record added, every
-    // page's progress and the messages. Returns 1 when at least one call was processed, else 0.
-    int DownloadFaxes(DownloadObserver& observer);
+    // call's and page's progress and the messages. Returns 1 when at least one call was
+    // processed, else 0. Once `stop` is set, the download ends after the exchange with the
+    // modem under way (at once while it waits for the modem): the call in progress is not
+    // stored, nothing is deleted from the modem, and the port is closed.
+    int DownloadFaxes(DownloadObserver& observer, const StopFlag* stop = nullptr);
 
     Outcome LastOutcome() const { return outcome; }
     // The number of calls that the last download added to the log.
@@ -43,6 +47,7 @@ public:
 
 private:
     int Download();
+    int EndStopped(int processed);
     bool TakeStock();
     bool DownloadCall(int call);
     bool ReceiveCall(int call);
@@ -55,7 +60,7 @@ private:
     bool FlushToDisk() const;
     void ReportOutcome(bool callsDeleted);
     void Tell(int stringId, NoticeKind kind = NoticeKind::Warning);
-    void TellCount(int stringId, int count);
+    void TellCount(int stringId, int count, NoticeKind kind = NoticeKind::Warning);
     void TellPath(int stringId, const std::string& path, const std::string& reason);
     static bool DeleteFaxEnabled();
 

@@ -2,7 +2,7 @@
 
 #include "ModemDetect.h"
 #include "Pause.h"
-#include "ReplyScan.h"
+#include "ReplyReader.h"
 #include "ReportFields.h"
 
 #include <QLoggingCategory>
@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kReplyReadSize = 80;
 constexpr int kPageReadSize = 2048;
-constexpr int kPollMs = 5;
+constexpr int kAfterStopMs = 1000;
 constexpr uint8_t DC2 = 0x12;
 constexpr int kNoMorePages = 2; // the "+FET:" code when the modem reports none
 
@@ -31,28 +31,21 @@ void Trace(std::string_view reply)
 
 } // namespace
 
+void CModemSession::SetStopFlag(const StopFlag* flag)
+{
+    stop = flag;
+    interrupted = false;
+}
+
 int CModemSession::BeginFaxMode()
 {
     if (OpenFirstModem(port, kBaud) < 0)
         return 0;
-    const char command[] = "AT+PFAX=1\r";
-    port.Write(command, static_cast<int>(std::strlen(command)));
-    Pause(2000);
     // The modem must have answered within the pause: a read that finds nothing ends it.
-    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(exchangeLimitMs);
-    ReplyScanner reply({"OK"});
-    char block[kReplyReadSize];
-    while (true) {
-        const int count = port.Read(block, sizeof block);
-        if (count <= 0 || Clock::now() >= limit) {
-            port.Close();
-            return 0;
-        }
-        if (reply.Take(std::string_view(block, count)) == 0) {
-            Trace("OK");
-            return 1;
-        }
-    }
+    if (Send("AT+PFAX=1\r", 2000, OnStop::Cut) && ScanReplies({}, {"OK"}, nullptr, 0) == 0)
+        return 1;
+    port.Close();
+    return 0;
 }
 
 int CModemSession::QueryCallCount()
@@ -116,18 +109,21 @@ int CModemSession::ReceivePageData(size_t capacity, ReceivedPage& page, PageProg
 // behind the page data. Returns the "+FET:" code.
 int CModemSession::ScanPageStatus(std::string_view tail, PageStatus& status)
 {
-    Pause(200);
+    Pause(200, stop);
     int32_t pageEnd = kNoMorePages;
-    const int final = ScanReplies(tail, {"OK", "ERROR"},
-                                  [&](std::string_view line) { Trace(TakePageStatusReport(line, status, pageEnd)); });
+    const int final = ScanReplies(
+        tail, {"OK", "ERROR"}, [&](std::string_view line) { Trace(TakePageStatusReport(line, status, pageEnd)); },
+        replyTimeoutMs);
     if (final == 1)
         port.Close();
     return pageEnd;
 }
 
+// Once sent, the command is answered in full: its outcome tells whether the modem still holds
+// its calls.
 int CModemSession::DeleteStoredCalls()
 {
-    const int final = Exchange("AT+PKILL\r", 500, {"OK", "ERROR"});
+    const int final = Exchange("AT+PKILL\r", 500, {"OK", "ERROR"}, nullptr, OnStop::Finish);
     if (final == 1)
         port.Close();
     return final == 0 ? 1 : 0;
@@ -135,20 +131,36 @@ int CModemSession::DeleteStoredCalls()
 
 int CModemSession::EndFaxMode()
 {
-    const int final = Exchange("AT+PFAX=0\r", 500, {"OK", "ERROR"});
+    const int final = StopRequested() ? LeaveAfterStop() : Exchange("AT+PFAX=0\r", 500, {"OK", "ERROR"});
     port.Close();
     return final == 0 ? 1 : 0;
 }
 
+// After a stop the modem, idle between exchanges, is still told to leave the retrieval mode. It
+// answers at once, so it gets a second for that instead of the pause and the time limits.
+int CModemSession::LeaveAfterStop()
+{
+    if (!port.IsOpen())
+        return kSilent;
+    const char command[] = "AT+PFAX=0\r";
+    port.Write(command, static_cast<int>(std::strlen(command)));
+    ReplyScanner reply({"OK", "ERROR"});
+    return ReplyReader(port).ReadReply(reply, {}, kReplyReadSize, kAfterStopMs, kAfterStopMs);
+}
+
 // Reads the page data block by block up to DLE ETX; the bytes behind the ETX become `tail`.
-// False when the modem fell silent, or sent more than a page may hold, before the end.
+// False when the modem fell silent, or sent more than a page may hold, before the end, or when
+// a stop cut the page short.
 bool CModemSession::StreamPage(PageStream& stream, PageProgress& progress, std::string& tail)
 {
+    const ReplyReader reader(port, stop);
     uint8_t block[kPageReadSize];
     while (!stream.Ended()) {
-        const int count = ReadWithin(block, sizeof block, Clock::time_point::max());
-        if (count < 0)
+        const int count = reader.Read(block, sizeof block, replyTimeoutMs);
+        if (count < 0) {
+            interrupted = interrupted || count == ReplyReader::kStopped;
             return false;
+        }
         progress.PageBytes(count);
         const size_t taken = stream.Take(block, static_cast<size_t>(count));
         if (stream.OverLimit())
@@ -161,49 +173,43 @@ bool CModemSession::StreamPage(PageStream& stream, PageProgress& progress, std::
 
 // Sends a command, waits its fixed pause and scans the reply.
 int CModemSession::Exchange(const char* command, int pauseMs, const std::vector<std::string_view>& finals,
-                            const LineHandler& onOther)
+                            const LineHandler& onOther, OnStop onStop)
+{
+    if (!Send(command, pauseMs, onStop))
+        return kSilent;
+    return ScanReplies({}, finals, onOther, replyTimeoutMs, onStop);
+}
+
+// Sends a command and waits its fixed pause; false when the port is closed, or when a stop
+// keeps the command from being sent.
+bool CModemSession::Send(const char* command, int pauseMs, OnStop onStop)
 {
     if (!port.IsOpen())
-        return kSilent;
+        return false;
+    if (StopRequested()) {
+        interrupted = true;
+        return false;
+    }
     port.Write(command, static_cast<int>(std::strlen(command)));
-    Pause(pauseMs);
-    return ScanReplies({}, finals, onOther);
+    Pause(pauseMs, onStop == OnStop::Cut ? stop : nullptr);
+    return true;
 }
 
 // Scans the reply read by read, lines carried across reads, until a line equals one of
 // `finals`; returns its index. `text` is scanned before the first read. kSilent (port closed)
-// when the reply stops too long or brings no final result within the exchange time limit.
+// when a read stays silent for `silenceMs`, when the reply brings no final result within the
+// exchange time limit, or when a stop cuts it short.
 int CModemSession::ScanReplies(std::string_view text, const std::vector<std::string_view>& finals,
-                               const LineHandler& onOther)
+                               const LineHandler& onOther, int silenceMs, OnStop onStop)
 {
-    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(exchangeLimitMs);
     ReplyScanner reply(finals, onOther);
-    int final = reply.Take(text);
-    char block[kReplyReadSize];
-    while (final == ReplyScanner::kUnfinished) {
-        const int count = ReadWithin(block, sizeof block, limit);
-        if (count < 0) {
-            port.Close();
-            return kSilent;
-        }
-        final = reply.Take(std::string_view(block, count));
+    const ReplyReader reader(port, onStop == OnStop::Cut ? stop : nullptr);
+    const int final = reader.ReadReply(reply, text, kReplyReadSize, silenceMs, exchangeLimitMs);
+    if (final < 0) {
+        interrupted = interrupted || final == ReplyReader::kStopped;
+        port.Close();
+        return kSilent;
     }
     Trace(finals[final]);
     return final;
-}
-
-// One read that waits for bytes up to the reply time limit; -1 when none came in time, when
-// `limit` has passed, or when the port is closed.
-int CModemSession::ReadWithin(void* buffer, int maximum, Clock::time_point limit)
-{
-    const auto silenceLimit = Clock::now() + std::chrono::milliseconds(replyTimeoutMs);
-    while (port.IsOpen() && Clock::now() < limit) {
-        const int count = port.Read(buffer, maximum);
-        if (count > 0)
-            return count;
-        if (Clock::now() >= silenceLimit)
-            return -1;
-        Pause(kPollMs);
-    }
-    return -1;
 }

@@ -5,8 +5,8 @@
 #include "CallValues.h"
 #include "ComPort.h"
 #include "PageStream.h"
+#include "Pause.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +51,11 @@ public:
     // Each returns 1 or 0 as its exchange with the modem decides; an exchange that fails with
     // "ERROR", whose reply stops for longer than the reply time limit, or that brings no final
     // result within the exchange time limit, closes the port.
+    //
+    // Once the stop flag is set, no exchange starts (the port stays open) but EndFaxMode's,
+    // which then waits at most a second for the answer; an exchange under way is cut short at
+    // once (its pause, its reply, its page data) and closes the port, since the modem's state is
+    // unknown then. Deleting the stored calls, once asked, is never cut short.
     int BeginFaxMode();
     // The number of stored calls; kNoCount when the modem answered "ERROR", gave no number or
     // fell silent (which closes the port), and the port stays open after "ERROR".
@@ -65,6 +70,11 @@ public:
     int EndFaxMode();
 
     bool IsOpen() const { return port.IsOpen(); }
+    // The flag that asks the dialogue to stop (null: none); clears Interrupted.
+    void SetStopFlag(const StopFlag* flag);
+    bool StopRequested() const { return stop != nullptr && stop->load(); }
+    // An exchange was kept from starting or cut short by the stop flag.
+    bool Interrupted() const { return interrupted; }
     // Why each port failed in the last BeginFaxMode that found no modem (CComPort::Failures).
     const std::string& PortFailures() const { return port.Failures(); }
     // How long a reply may stay silent before the exchange fails.
@@ -76,18 +86,23 @@ public:
     size_t PageLimit() const { return pageLimit; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     enum { kSilent = -1 };
     using LineHandler = std::function<void(std::string_view line)>;
+    // How a stop request treats an exchange under way.
+    enum class OnStop { Cut, Finish };
 
     int Exchange(const char* command, int pauseMs, const std::vector<std::string_view>& finals,
-                 const LineHandler& onOther = nullptr);
-    int ScanReplies(std::string_view text, const std::vector<std::string_view>& finals, const LineHandler& onOther);
-    int ReadWithin(void* buffer, int maximum, Clock::time_point limit);
+                 const LineHandler& onOther = nullptr, OnStop onStop = OnStop::Cut);
+    bool Send(const char* command, int pauseMs, OnStop onStop);
+    int ScanReplies(std::string_view text, const std::vector<std::string_view>& finals, const LineHandler& onOther,
+                    int silenceMs, OnStop onStop = OnStop::Cut);
     bool StreamPage(PageStream& stream, PageProgress& progress, std::string& tail);
     int ScanPageStatus(std::string_view tail, PageStatus& status);
+    int LeaveAfterStop();
 
     CComPort port;
+    const StopFlag* stop = nullptr;
+    bool interrupted = false;
     int replyTimeoutMs = kDefaultReplyTimeoutMs;
     int exchangeLimitMs = kDefaultExchangeLimitMs;
     size_t pageLimit = kDefaultPageLimit;

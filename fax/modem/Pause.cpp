@@ -25,7 +25,7 @@ void SetPauseHook(std::function<void()> hook)
     pauseHook() = std::move(hook);
 }
 
-void Pause(int milliseconds)
+void Pause(int milliseconds, const StopFlag* stop)
 {
     using namespace std::chrono;
     // A shortened pause still lasts a millisecond, so a polling loop never spins.
@@ -35,7 +35,7 @@ void Pause(int milliseconds)
         if (pauseHook())
             pauseHook()();
         const auto left = end - steady_clock::now();
-        if (left <= steady_clock::duration::zero())
+        if (left <= steady_clock::duration::zero() || (stop != nullptr && stop->load()))
             return;
         std::this_thread::sleep_for(std::min<steady_clock::duration>(left, 20ms));
     }

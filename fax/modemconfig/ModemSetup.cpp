@@ -3,11 +3,8 @@
 #include "ModemDetect.h"
 #include "ModemStrings.h"
 #include "Pause.h"
-#include "ReplyScan.h"
+#include "ReplyReader.h"
 #include "StringTable.h"
-
-#include <chrono>
-#include <vector>
 
 namespace {
 
@@ -16,30 +13,13 @@ constexpr int SETUP_BAUD = 19200;
 // however much the modem keeps sending.
 constexpr int kQuietMs = 200;
 constexpr int kReplyLimitMs = 10000;
-constexpr int kPollMs = 5;
 
 // Reads the reply into `reply` until it ends; the index of its final result code, or
 // ReplyScanner::kUnfinished when the modem went quiet or the time limit passed first.
 int ReadReply(CComPort& port, ReplyScanner& reply, int readSize)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(kReplyLimitMs);
-    Clock::time_point quietLimit = Clock::now() + std::chrono::milliseconds(kQuietMs);
-    std::vector<char> buffer(readSize);
-    while (Clock::now() < limit) {
-        const int count = port.Read(buffer.data(), readSize);
-        if (count == 0) {
-            if (Clock::now() >= quietLimit)
-                break;
-            Pause(kPollMs);
-            continue;
-        }
-        const int final = reply.Take(std::string_view(buffer.data(), count));
-        if (final != ReplyScanner::kUnfinished)
-            return final;
-        quietLimit = Clock::now() + std::chrono::milliseconds(kQuietMs);
-    }
-    return ReplyScanner::kUnfinished;
+    const int final = ReplyReader(port).ReadReply(reply, {}, readSize, kQuietMs, kReplyLimitMs);
+    return final >= 0 ? final : ReplyScanner::kUnfinished;
 }
 
 void SendCommand(CComPort& port, const std::string& command)

@@ -1,13 +1,12 @@
 #include "FaxListView.h"
 
 #include "DownloadProgress.h"
+#include "DownloadThread.h"
 #include "FaxCommands.h"
 #include "FaxDoc.h"
-#include "InputDrop.h"
 #include "MessageBox.h"
 #include "Pictures.h"
 #include "StringTable.h"
-#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -139,6 +138,8 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     WatchLog();
 }
 
+CPagora::~CPagora() = default;
+
 // The list uses the application's font; the columns are as wide as their texts and headers
 // need (at least their first widths), and the last one takes the rest of the window. Rows keep log order until the user
 // clicks a header; the date sorts newest first. A width the user sets by dragging a divider
@@ -259,6 +260,11 @@ bool CPagora::ShowRecords(const std::vector<FaxRecord>& records)
 
 void CPagora::ReloadLog()
 {
+    // A download adds its rows as it appends their records; the log is read again after it.
+    if (receiving) {
+        reloadTimer.start(kReloadRetryMs);
+        return;
+    }
     LogContents contents;
     if (!log.ReadAll(contents)) {
         reloadTimer.start(kReloadRetryMs);
@@ -637,38 +643,46 @@ void CPagora::OnUndoDelete()
     emit CommandStateChanged();
 }
 
-// The download runs to its end inside the command. Meanwhile the commands are off and input
-// is dropped, so nothing typed or clicked while waiting is carried out afterwards.
 void CPagora::OnReceive()
 {
     if (receiving)
         return;
-    const int firstNewRecord = static_cast<int>(shown.size());
+    firstNewRecord = static_cast<int>(shown.size());
     receiving = true;
     emit CommandStateChanged();
-    std::string information;
-    bool portChoiceWanted = false;
-    {
-        const InputDrop dropInput;
-        const WaitCursor waitCursor;
-        CDownloadProgress progress(StatusBarOf(this), [this](const FaxRecord& record) {
-            AddRecordRow(record);
-            viewport()->repaint();
-        });
-        document.DownloadFaxes(progress);
-        information = progress.Information();
-        portChoiceWanted = progress.PortChoiceWanted();
-    }
+    progress = std::make_unique<CDownloadProgress>(StatusBarOf(this),
+                                                   [this](const FaxRecord& record) { AddRecordRow(record); });
+    download = std::make_unique<CDownloadThread>(document, *progress, this, [this] { OnReceiveEnded(); });
+}
+
+void CPagora::OnStopReceive()
+{
+    if (download == nullptr)
+        return;
+    download->Stop();
+    progress->Stopping();
+}
+
+// The download's warnings come once it has ended, while the commands are still off; then the
+// commands are on again and the outcome is told.
+void CPagora::OnReceiveEnded()
+{
+    download.reset();
+    progress->ShowWarnings();
+    const std::string information = progress->Information();
+    const bool portChoiceWanted = progress->PortChoiceWanted();
+    progress.reset();
     receiving = false;
     emit CommandStateChanged();
-    ShowReceiveOutcome(firstNewRecord, information);
+    ShowReceiveOutcome(information);
+    emit ReceiveEnded();
     if (portChoiceWanted)
         emit PortChoiceWanted();
 }
 
-// The new faxes are selected and brought into view. A download that went well says so in the
-// status bar; the download reports its failures itself.
-void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& information)
+// The new faxes are selected and brought into view. A download that went well, found no faxes
+// or was stopped says so in the status bar; its failures were told in message boxes.
+void CPagora::ShowReceiveOutcome(const std::string& information)
 {
     std::vector<int> added;
     for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n)
@@ -683,7 +697,8 @@ void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& informat
         emit StatusNote(text);
         break;
     }
-    case CFaxDoc::Outcome::NoFaxes: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
+    case CFaxDoc::Outcome::NoFaxes:
+    case CFaxDoc::Outcome::Stopped: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
     case CFaxDoc::Outcome::NoFolder:
     case CFaxDoc::Outcome::NoModem:
     case CFaxDoc::Outcome::Incomplete:

@@ -20,8 +20,11 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+class CDownloadProgress;
+class CDownloadThread;
 class CFaxDoc;
 struct FaxRecord;
 
@@ -30,11 +33,17 @@ class CPagora : public CListViewEx {
 
 public:
     CPagora(CFaxLog& log, CFaxDoc& document, QWidget* parent = nullptr);
+    // Stops a download that still runs and waits for its end.
+    ~CPagora() override;
 
     // Appends the row of a record just appended to the log; neither selects nor scrolls.
     void AddRecordRow(const FaxRecord& record);
 
+    // Starts the download on a thread of its own and returns; the window stays alive meanwhile,
+    // with every command off but the stop. ReceiveEnded follows its end.
     void OnReceive();
+    // Asks a running download to stop after the exchange with the modem under way.
+    void OnStopReceive();
     void OnView();
     void OnPrint();
     void OnSaveCopy();
@@ -81,6 +90,8 @@ signals:
     void StatusNote(const QString& text);
     // Receive found no modem, and the user chose to pick the port.
     void PortChoiceWanted();
+    // A download has ended and its outcome was told.
+    void ReceiveEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -111,7 +122,8 @@ private:
     void RemoveRecordRows(const std::vector<int>& records);
     void TellNotDeleted(const std::vector<DeletedFax>& faxes);
     void ExplainSelectedStatus();
-    void ShowReceiveOutcome(int firstNewRecord, const std::string& information);
+    void OnReceiveEnded();
+    void ShowReceiveOutcome(const std::string& information);
     int TypeAheadColumn() const;
 
     CFaxLog& log;
@@ -126,6 +138,9 @@ private:
     QString typed;        // the type-ahead text so far
     QElapsedTimer typedTimer;
     bool receiving = false;
+    int firstNewRecord = 0; // of the running download: the rows it adds come from here on
+    std::unique_ptr<CDownloadProgress> progress;
+    std::unique_ptr<CDownloadThread> download; // after `progress`, which it tells until it has ended
     QFileSystemWatcher watcher;
     QTimer reloadTimer;
 };

@@ -76,6 +76,7 @@ CMainFrame::CMainFrame(CFaxLog& log, CFaxDoc& document)
     connect(view, &CPagora::CommandStateChanged, this, &CMainFrame::UpdateCommands);
     connect(view, &CPagora::StatusNote, this, &CMainFrame::ShowStatusNote);
     connect(view, &CPagora::PortChoiceWanted, this, &CMainFrame::OnChoosePort);
+    connect(view, &CPagora::ReceiveEnded, this, &CMainFrame::OnReceiveEnded);
     UpdateCommands();
     RestoreLayout();
 }
@@ -120,6 +121,8 @@ void CMainFrame::CreateActions()
     markReadAction = MakeMenuAction("Mark as R&ead", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), &CPagora::OnMarkRead);
     undoAction = MakeMenuAction("&Undo Delete", QKeySequence::Undo, &CPagora::OnUndoDelete);
     undoAction->setIcon(QIcon::fromTheme("edit-undo"));
+    // Esc stops a running download, even where it would otherwise empty the filter box.
+    stopAction = MakeMenuAction("S&top Download", QKeySequence(Qt::Key_Escape), &CPagora::OnStopReceive);
     selectAllAction = MakeMenuAction("Select &All", QKeySequence::SelectAll, nullptr);
     connect(selectAllAction, &QAction::triggered, view, &QAbstractItemView::selectAll);
     findAction = MakeMenuAction("&Filter...", QKeySequence::Find, nullptr);
@@ -172,7 +175,7 @@ QAction* CMainFrame::MakeMenuAction(const QString& text, const QKeySequence& sho
 void CMainFrame::CreateMenuBar()
 {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addActions({Action(ID_RECEIVE), Action(ID_VIEW), Action(ID_PRINT), saveCopyAction, Action(ID_DELETE)});
+    file->addActions({Action(ID_RECEIVE), stopAction, Action(ID_VIEW), Action(ID_PRINT), saveCopyAction, Action(ID_DELETE)});
     file->addSeparator();
     file->addAction(quitAction);
     QMenu* edit = menuBar()->addMenu("&Edit");
@@ -247,6 +250,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 }
 
 // One text tells the outcome of the last command; after a Delete the Undo button stands beside it.
+// During a download the Cancel button stands at the right end, beside its progress.
 void CMainFrame::CreateStatusBar()
 {
     statusBar()->setSizeGripEnabled(false);
@@ -258,6 +262,12 @@ void CMainFrame::CreateStatusBar()
     undoButton->hide();
     statusBar()->addWidget(undoButton);
     connect(undoButton, &QPushButton::clicked, undoAction, &QAction::trigger);
+    cancelButton = new QPushButton(QIcon::fromTheme("process-stop"), "Cancel", statusBar());
+    cancelButton->setFocusPolicy(Qt::TabFocus);
+    cancelButton->setToolTip(stopAction->text().remove('&') + " (" + stopAction->shortcut().toString(QKeySequence::NativeText) + ")");
+    cancelButton->hide();
+    statusBar()->addPermanentWidget(cancelButton);
+    connect(cancelButton, &QPushButton::clicked, stopAction, &QAction::trigger);
 }
 
 void CMainFrame::ShowStatusNote(const QString& text)
@@ -270,8 +280,9 @@ QString CMainFrame::StatusNote() const
     return statusNote->text();
 }
 
-// No command runs while a download does; the row commands need a selected row, View and Print
-// a fax with pages, Save a Copy one fax with pages, the marks a fax that has the other mark.
+// No command runs while a download does, but its stop (and Quit, which asks first); the row
+// commands need a selected row, View and Print a fax with pages, Save a Copy one fax with pages,
+// the marks a fax that has the other mark.
 void CMainFrame::UpdateCommands()
 {
     const bool idle = !view->Receiving();
@@ -287,7 +298,8 @@ void CMainFrame::UpdateCommands()
     undoAction->setEnabled(idle && view->CanUndoDelete());
     undoButton->setVisible(view->CanUndoDelete());
     undoButton->setEnabled(idle);
-    quitAction->setEnabled(idle);
+    stopAction->setEnabled(!idle);
+    cancelButton->setVisible(!idle);
 }
 
 void CMainFrame::OnSetup()
@@ -328,10 +340,31 @@ void CMainFrame::SaveLayout() const
     settings->setValue(kHandSizedKey, handSized);
 }
 
+// A running download is stopped first, if the user wants that; the window closes once it has
+// ended.
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (view->Receiving()) {
+        const bool stop = QMessageBox::question(this, windowTitle(), LoadResString(IDS_STOP_AND_CLOSE),
+                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+        // The download may have ended while the question was open.
+        if (!stop || view->Receiving()) {
+            closeWhenStopped = stop;
+            if (stop)
+                view->OnStopReceive();
+            event->ignore();
+            return;
+        }
+    }
     SaveLayout();
     QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnReceiveEnded()
+{
+    if (closeWhenStopped)
+        close();
 }
 
 void CMainFrame::ComeForward()

@@ -1,8 +1,9 @@
 // The program's window "Quenmar": a menu bar, a toolbar of five buttons and a filter box, the
 // fax list with its context menu, and a status bar that tells the outcome of the last command
-// (with an Undo button after a Delete). The first time it opens in the middle of the screen,
-// wide enough for a typical row of the list; afterwards where the user left it. The commands
-// are enabled only while they can act.
+// (with an Undo button after a Delete) and the progress of a download (with a Cancel button;
+// Esc stops the download too). The first time it opens in the middle of the screen, wide enough
+// for a typical row of the list; afterwards where the user left it. The commands are enabled
+// only while they can act. Closing the window during a download asks first.
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +29,8 @@ public:
     QAction* Action(int command) const;
     QAction* UndoAction() const { return undoAction; }
     QPushButton* UndoButton() const { return undoButton; }
+    QAction* StopAction() const { return stopAction; }
+    QPushButton* CancelButton() const { return cancelButton; }
     // What the status bar tells now.
     QString StatusNote() const;
 
@@ -50,6 +53,7 @@ private:
     void UpdateCommands();
     void ShowContextMenu(const QPoint& position);
     void ShowStatusNote(const QString& text);
+    void OnReceiveEnded();
     void OnSetup();
     void OnChoosePort();
     void OnAbout();
@@ -61,16 +65,19 @@ private:
     QLineEdit* filterBox = nullptr;
     QLabel* statusNote = nullptr;
     QPushButton* undoButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     QList<QAction*> commands; // Receive, View, Print, Delete, Setup: toolbar order
     QAction* saveCopyAction = nullptr;
     QAction* markUnreadAction = nullptr;
     QAction* markReadAction = nullptr;
     QAction* undoAction = nullptr;
+    QAction* stopAction = nullptr;
     QAction* findAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* portAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* aboutAction = nullptr;
+    bool closeWhenStopped = false; // the user chose to stop the download and close
 };
 
 // The top-left corner that centres a frame of `frame` size on a screen of `screen` size.

@@ -1,6 +1,7 @@
 #include "ProgressBar.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -8,12 +9,23 @@
 
 namespace {
 
-// The status bar has a single pane, the message pane, which spans the whole bar.
+// Between the message pane and the widgets at its right.
+constexpr int kPaneGap = 3;
+
+// The status bar has a single pane, the message pane. It spans the bar up to the first of the
+// widgets that stay visible while a message shows (the status bar hides the others then), as
+// the message itself does; the bars in the pane do not count.
 bool PaneRect(QStatusBar* statusBar, int pane, QRect* rect)
 {
     if (pane != 0)
         return false;
+    if (QLayout* layout = statusBar->layout())
+        layout->activate();
     *rect = statusBar->contentsRect();
+    for (const QWidget* child : statusBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<const QProgressBar*>(child) == nullptr && child->isVisible() && child->x() > rect->left())
+            rect->setRight(std::min(rect->right(), child->x() - kPaneGap));
+    }
     return true;
 }
 
@@ -72,6 +84,20 @@ bool CProgressBar::Create(QStatusBar* bar, const QString& newMessage, int newSiz
     return true;
 }
 
+bool CProgressBar::SetRange(int lower, int upper)
+{
+    if (control == nullptr)
+        return false;
+    control->setRange(lower, upper);
+    return true;
+}
+
+bool CProgressBar::SetText(const QString& text)
+{
+    message = text;
+    return Resize();
+}
+
 int CProgressBar::SetPos(int position)
 {
     if (control == nullptr)
@@ -103,11 +129,14 @@ void CProgressBar::Clear()
 
 bool CProgressBar::Resize()
 {
-    QRect paneRect;
-    if (control == nullptr || statusBar == nullptr || !PaneRect(statusBar, pane, &paneRect))
+    if (control == nullptr || statusBar == nullptr)
         return false;
     if (!control->isHidden())
         SetPaneText(statusBar, message);
+    // The message hides the status bar's other widgets but those kept beside it.
+    QRect paneRect;
+    if (!PaneRect(statusBar, pane, &paneRect))
+        return false;
     const QFontMetrics metrics(statusBar->font());
     const QRect rect = ProgressBarRect(paneRect, metrics.horizontalAdvance(message), metrics.horizontalAdvance(' '),
                                        !message.isEmpty(), sizePercent);

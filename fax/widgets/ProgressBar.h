@@ -1,5 +1,6 @@
-// A progress bar placed in a pane of a status bar, after a text. Without a status bar (the
-// command-line modes) Create fails and every operation does nothing.
+// A progress bar placed in a pane of a status bar, after a text. The one pane, the message
+// pane, ends where the widgets that a status bar keeps beside a message (a Cancel button) begin.
+// Without a status bar (the command-line modes) Create fails and every operation does nothing.
 #pragma once
 
 #include <QPointer>
@@ -19,8 +20,12 @@ public:
 
     bool Create(QStatusBar* statusBar, const QString& message, int sizePercent, int maximum, int pane);
 
+    // A range from 0 to 0 shows that something goes on, without telling how much is done.
+    bool SetRange(int lower, int upper);
     int SetPos(int position);
     int OffsetPos(int increment);
+    // Replaces the text before the bar.
+    bool SetText(const QString& text);
     void Clear();
     bool Resize();
 

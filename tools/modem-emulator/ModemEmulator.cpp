@@ -7,17 +7,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
 
 namespace {
 constexpr int kPollMs = 20;
+constexpr int kPaceMs = 20; // a paced reply leaves in slices this far apart
 }
 
 ModemEmulator::ModemEmulator(std::vector<EmulatedCall> calls, ModemOptions options)
     : dialogue(std::make_unique<ModemDialogue>(std::move(calls), options))
     , unevenPieces(options.unevenPieces)
+    , bytesPerSecond(options.bytesPerSecond)
     , holdAfter(options.holdAfter)
     , holdMs(options.holdMs)
 {
@@ -120,9 +123,11 @@ bool ModemEmulator::Send(const std::string& bytes)
     return SendPieces(bytes.substr(cut));
 }
 
-// Writes the bytes, in uneven pieces with small gaps when asked to.
+// Writes the bytes, in uneven pieces with small gaps or at a slow line's pace when asked to.
 bool ModemEmulator::SendPieces(const std::string& bytes)
 {
+    if (bytesPerSecond > 0)
+        return SendPaced(bytes);
     if (!unevenPieces)
         return WriteAll(bytes.data(), bytes.size());
     static thread_local std::minstd_rand random(12345);
@@ -133,6 +138,21 @@ bool ModemEmulator::SendPieces(const std::string& bytes)
             return false;
         sent += piece;
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    return true;
+}
+
+// A slice every kPaceMs; when the program lets go of the line, the rest is not sent.
+bool ModemEmulator::SendPaced(const std::string& bytes)
+{
+    const size_t slice = std::max(1, bytesPerSecond * kPaceMs / 1000);
+    for (size_t sent = 0; sent < bytes.size(); sent += slice) {
+        pollfd line { master, 0, 0 };
+        if (stopping || (poll(&line, 1, 0) > 0 && (line.revents & POLLHUP)))
+            return false;
+        if (!WriteAll(bytes.data() + sent, std::min(slice, bytes.size() - sent)))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
     }
     return true;
 }

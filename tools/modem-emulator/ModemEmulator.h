@@ -73,6 +73,7 @@ struct ModemOptions {
     std::vector<std::string> refusedCommands; // further whole commands that answer ERROR ("AT+PKILL")
     bool pageStatusError = false;   // the page status ends with ERROR instead of OK
     bool unevenPieces = false;      // output in random pieces with small delays
+    int bytesPerSecond = 0;         // output leaves at this pace, as over a slow line (0: at once)
     long silentAfterPageBytes = -1; // after this many bytes of a page's stream, fall silent for good
     std::string talkForeverAfter;   // this whole command gets no final result, only "RING" lines without end
     bool endlessPage = false;       // the page data never reaches DLE ETX; it streams until hang-up
@@ -107,11 +108,13 @@ private:
     void Serve();
     bool Send(const std::string& bytes);
     bool SendPieces(const std::string& bytes);
+    bool SendPaced(const std::string& bytes);
     bool WriteAll(const char* bytes, size_t length);
 
     std::unique_ptr<ModemDialogue> dialogue;
     mutable std::mutex dialogueMutex;
     bool unevenPieces;
+    int bytesPerSecond;
     std::string holdAfter;
     int holdMs;
     int master = -1;

@@ -13,7 +13,8 @@ namespace {
 const char kUsage[] =
     "usage: modem-emulator [--calls MANIFEST] [--link PATH] [--no-echo] [--probe-error] [--call-count-error]\n"
     "                      [--uncounted-calls N] [--refuse-slot N] [--unlisted-slot N] [--refuse COMMAND]\n"
-    "                      [--page-status-error] [--uneven] [--silent-after BYTES] [--talk-forever-after COMMAND]\n"
+    "                      [--page-status-error] [--uneven] [--rate BYTES-PER-SECOND] [--silent-after BYTES]\n"
+    "                      [--talk-forever-after COMMAND]\n"
     "                      [--endless-page] [--hold-after TEXT MS] [--slot N TEXT]\n"
     "                      [--listing one-per-line|two-columns|one-line] [--listing-z]\n"
     "                      [--no-report-blank] [--unquoted-station-id]\n"
@@ -64,6 +65,8 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments)
             arguments.options.pageStatusError = true;
         else if (option == "--uneven")
             arguments.options.unevenPieces = true;
+        else if (option == "--rate" && hasValue)
+            arguments.options.bytesPerSecond = std::atoi(argv[++i]);
         else if (option == "--talk-forever-after" && hasValue)
             arguments.options.talkForeverAfter = argv[++i];
         else if (option == "--endless-page")

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <csignal>
 #include <signal.h>
@@ -101,13 +102,29 @@ protected:
     }
     void TearDown() override { SetPausePercent(100); }
 
-    void RecordAdded(const FaxRecord& record) override { rowsAdded.push_back(record); }
+    void RecordAdded(const FaxRecord& record) override
+    {
+        rowsAdded.push_back(record);
+        if (static_cast<int>(rowsAdded.size()) == stopAfterRecords)
+            RequestStop();
+    }
     void Notice(const std::string& text, NoticeKind) override { notices += text + "\n"; }
     void PageStarted(int call, int callCount, int page, int expectedBytes) override
     {
         pagesTold.push_back({call, callCount, page, expectedBytes});
     }
-    void PageBytes(int bytes) override { pagesTold.back().bytes += bytes; }
+    void PageBytes(int bytes) override
+    {
+        pagesTold.back().bytes += bytes;
+        if (pagesTold.back().call == stopInPage[0] && pagesTold.back().page == stopInPage[1])
+            RequestStop();
+    }
+
+    void RequestStop()
+    {
+        if (!stop.exchange(true))
+            stopped = std::chrono::steady_clock::now();
+    }
     void PageEnded() override { pagesTold.back().ended = true; }
 
     // Points COM1 to COM4 at the given devices; deleteFax "" leaves the value absent.
@@ -124,7 +141,7 @@ protected:
     {
         notices.clear();
         testing::internal::CaptureStderr();
-        const int result = document.DownloadFaxes(*this);
+        const int result = document.DownloadFaxes(*this, &stop);
         messages = testing::internal::GetCapturedStderr() + notices;
         return result;
     }
@@ -163,6 +180,12 @@ protected:
     std::vector<PageTold> pagesTold;
     std::string notices;  // the download's messages
     std::string messages; // those and what it wrote on standard error
+    // The download is asked to stop once this many records were added, or once data of this
+    // page (call, page) arrived (0: never); `stopped` is when.
+    int stopAfterRecords = 0;
+    std::array<int, 2> stopInPage{};
+    StopFlag stop{false};
+    std::chrono::steady_clock::time_point stopped;
 };
 
 long CountOf(const std::vector<std::string>& commands, const std::string& command)
@@ -586,6 +609,100 @@ TEST_F(FaultyModem, PageOfMoreLinesThanTheFileCanHoldIsRefusedAndTheCallKept)
     EXPECT_EQ(CountOf(modem.Commands(), "AT+PKILL"), 0);
     EXPECT_EQ(modem.StoredCallCount(), 1);
 }
+
+} // namespace
+
+namespace {
+
+struct StopCase {
+    const char* name;
+    int afterRecords;  // the stop comes once this many records were added,
+    std::array<int, 2> inPage; // or once data of this page (call, page) arrived,
+    int afterMs;       // or this long after the download started (0: not so)
+    ModemOptions options;
+    size_t records;    // stored before the stop
+    bool faxModeEnded; // the stop came between exchanges: AT+PFAX=0 ends the dialogue
+};
+
+void PrintTo(const StopCase& stopCase, std::ostream* out)
+{
+    *out << stopCase.name;
+}
+
+class StoppedDownload : public DownloadTest, public testing::WithParamInterface<StopCase> {};
+
+// Whenever the stop comes, the download ends within a second: the calls stored before it are
+// whole (their records and named fax files, nothing else in the data folder), the call under way
+// leaves nothing, the modem is told to delete nothing and keeps every call.
+TEST_P(StoppedDownload, KeepsWhatWasStoredWholeAndEveryCallInTheModem)
+{
+    const StopCase& c = GetParam();
+    SetPausePercent(10);
+    document.Session().SetReplyTimeout(30000);
+    stopAfterRecords = c.afterRecords;
+    stopInPage = c.inPage;
+    ModemEmulator modem(SampleCalls(), c.options);
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    std::thread timer;
+    if (c.afterMs > 0)
+        timer = std::thread([this, &c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+            RequestStop();
+        });
+
+    Download();
+    const auto ended = std::chrono::steady_clock::now();
+    if (timer.joinable())
+        timer.join();
+
+    ASSERT_TRUE(stop.load());
+    EXPECT_LT(ended - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Stopped) << messages;
+    EXPECT_FALSE(document.Session().IsOpen());
+    const std::vector<FaxRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), c.records);
+    EXPECT_EQ(rowsAdded.size(), c.records);
+    const int pages[] = {2, 0, 1};
+    std::set<std::string> named;
+    for (size_t n = 0; n < records.size(); ++n) {
+        EXPECT_EQ(records[n].reserved, 0) << "call " << n + 1 << " is whole";
+        EXPECT_EQ(records[n].pages, pages[n]);
+        const std::string path = records[n].filePath;
+        if (path.empty())
+            continue;
+        EXPECT_EQ(DecodeTiff(path).size(), static_cast<size_t>(pages[n])) << path;
+        named.insert(std::filesystem::path(path).filename().string());
+    }
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+        present.insert(entry.path().filename().string());
+    present.erase(kFaxLogName);
+    EXPECT_EQ(present, named);
+    const std::string told = "Download stopped: " + std::to_string(c.records) + (c.records == 1 ? " fax" : " faxes")
+        + " stored, the modem keeps all its faxes.";
+    EXPECT_NE(messages.find(told), std::string::npos) << messages;
+    const std::vector<std::string> commands = modem.Commands();
+    EXPECT_EQ(CountOf(commands, "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back() == "AT+PFAX=0", c.faxModeEnded) << commands.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StoppedDownload,
+    testing::Values(StopCase{"between two calls", 1, {}, 0, {}, 1, true},
+                    StopCase{"after the last call, before the calls are deleted", 3, {}, 0, {}, 3, true},
+                    StopCase{"while the second page's data flows", 0, {1, 2}, 0, {.bytesPerSecond = 4000}, 0, false},
+                    StopCase{"while the modem is silent within a page", 0, {}, 1500, {.silentAfterPageBytes = 1000}, 0,
+                             false}),
+    [](const testing::TestParamInfo<StopCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 } // namespace
 

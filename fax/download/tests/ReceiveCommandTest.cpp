@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,10 +46,12 @@ struct ReceiveRun {
 };
 
 // What a run may change: the data folder before it starts (given its path), the process's
-// limits and umask.
+// limits and umask, and what happens while it runs.
 struct RunSetup {
     std::function<void(const std::string& dataFolder)> prepare = [](const std::string&) {};
     std::function<void()> inChild = [] {};
+    std::function<void(QProcess& process, const std::string& dataFolder)> whileRunning
+        = [](QProcess&, const std::string&) {};
 };
 
 ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false, const RunSetup& setup = {})
@@ -79,6 +85,7 @@ ReceiveRun RunReceive(const ModemEmulator* modem, bool dataBlocked = false, cons
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier(setup.inChild);
     process.start(QString::fromStdString(fax), {"receive"});
+    setup.whileRunning(process, run.dataFolder);
     if (!process.waitForFinished(90000))
         return run;
     run.exitCode = process.exitCode();
@@ -210,6 +217,81 @@ TEST(ReceiveCommandFaults, StationIdWithABidirectionalOverrideIsPrintedWithItRep
     EXPECT_EQ(run.exitCode, 0) << run.messages.toStdString();
     EXPECT_EQ(run.output.split('\t').value(1).toStdString(), "?gnp.exe") << run.output.toStdString();
 }
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool afterFirstRecord; // else while the second page of the first fax flows
+    size_t records;
+};
+
+void PrintTo(const SignalCase& signalCase, std::ostream* out)
+{
+    *out << signalCase.name;
+}
+
+class ReceiveCommandSignal : public testing::TestWithParam<SignalCase> {};
+
+// Waits up to ten seconds for `condition`, looking every 10 ms.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool HoldsPart(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".part")
+            return true;
+    return false;
+}
+
+// Ctrl+C (or SIGTERM) mid-page or between two calls stops the download: exit status 130, the
+// faxes stored before are whole, no file without a record, the modem asked to delete nothing.
+TEST_P(ReceiveCommandSignal, StopsTheDownloadAndExits130LeavingNoFileWithoutARecord)
+{
+    const SignalCase& c = GetParam();
+    ModemEmulator modem(SampleCalls(), {.bytesPerSecond = 2000});
+    ASSERT_TRUE(modem.Start());
+    RunSetup setup;
+    setup.whileRunning = [&c](QProcess& process, const std::string& dataFolder) {
+        const std::string log = dataFolder + "kelfax.dat";
+        if (c.afterFirstRecord)
+            ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(log) && std::filesystem::file_size(log) > 0; }));
+        else {
+            ASSERT_TRUE(WaitFor([&] { return HoldsPart(dataFolder); })) << "the first page is stored";
+            std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the second page flows
+        }
+        kill(static_cast<pid_t>(process.processId()), c.signal);
+    };
+
+    const ReceiveRun run = RunReceive(&modem, false, setup);
+
+    EXPECT_EQ(run.exitCode, 130) << run.messages.toStdString();
+    EXPECT_EQ(static_cast<size_t>(run.output.count('\n')), c.records) << run.output.toStdString();
+    EXPECT_TRUE(run.messages.contains(QString("Download stopped: %1 fax").arg(c.records))) << run.messages.toStdString();
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(run.dataFolder))
+        present.insert(entry.path().filename().string());
+    present.erase("kelfax.dat");
+    EXPECT_EQ(present.size(), c.records) << "only the fax files of the records";
+    for (const std::string& name : present)
+        EXPECT_TRUE(run.output.contains(QString::fromStdString(name))) << name;
+    const std::vector<std::string> commands = modem.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "AT+PKILL"), 0);
+    EXPECT_EQ(modem.StoredCallCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReceiveCommandSignal,
+                         testing::Values(SignalCase{"CtrlCMidPage", SIGINT, false, 0},
+                                         SignalCase{"TermBetweenCalls", SIGTERM, true, 1}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ReceiveCommand,

@@ -301,6 +301,7 @@ TEST_F(EverydayUseTest, ReceivedFaxesReadWholeAndStatusesAreExplained)
     {
         ModalAnswerer answerer;
         window.Action(ID_RECEIVE)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.View()->Receiving(); }, 30000));
     }
     CPagora* received = window.View();
     ASSERT_EQ(received->topLevelItemCount(), 3);
@@ -365,6 +366,7 @@ TEST_F(EverydayUseTest, ReceiveWithoutModemOffersThePortChooser)
     });
     answer.start(10);
     Press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Receiving(); }, 10000));
     EXPECT_TRUE(message.starts_with("Cannot detect modem")) << message;
     EXPECT_TRUE(chooserOpened);
 }

@@ -18,9 +18,7 @@
 #include <QToolButton>
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLocalServer>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -177,6 +175,7 @@ TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
     {
         ModalAnswerer answerer;
         QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->Receiving(); }, 10000));
         ASSERT_EQ(answerer.messages.size(), 1u);
         // The window manager gives the frame back its activation once the message box closed.
         QApplication::setActiveWindow(&frame);
@@ -190,49 +189,6 @@ TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
     QApplication::setActiveWindow(&frame);
     QTest::keyClick(list, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(frame.isVisible());
-}
-
-// Keys pressed while Receive waits for the modem are dropped, not carried out afterwards.
-TEST_F(MainFrameTest, InputDuringADownloadIsDroppedAndTheCommandsAreOff)
-{
-    WriteLog(folder, 2);
-    CMainFrame frame(log, document);
-    frame.show();
-    const auto settings = OpenSettings();
-    for (int port = 1; port <= 4; ++port)
-        settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
-    settings->sync();
-    bool deleteEnabled = true;
-    bool receiveEnabled = true;
-    // The key arrives as the "Cannot detect modem" box closes, while the download is still
-    // returning: it waits in the queue, as keys typed during a download do.
-    QTimer::singleShot(0, [&] {
-        deleteEnabled = Enabled(frame, ID_DELETE);
-        receiveEnabled = Enabled(frame, ID_RECEIVE);
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QObject::connect(box, &QDialog::finished, [&frame] {
-            QCoreApplication::postEvent(frame.View(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
-        });
-    });
-    {
-        ModalAnswerer answerer;
-        frame.Action(ID_RECEIVE)->trigger();
-        ASSERT_EQ(answerer.messages.size(), 1u);
-        EXPECT_TRUE(answerer.messages[0].starts_with("Cannot detect modem")) << answerer.messages[0];
-    }
-    settings->remove("Ports");
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(deleteEnabled);
-    EXPECT_FALSE(receiveEnabled);
-    EXPECT_TRUE(Enabled(frame, ID_DELETE));
-    EXPECT_EQ(log.GetCount(), 2);
-    EXPECT_EQ(frame.View()->topLevelItemCount(), 2);
-
-    // Without the drop in place, the same key deletes: the test's key is a real one.
-    QCoreApplication::postEvent(frame.View(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(log.GetCount(), 1);
 }
 
 // After Receive the new faxes are selected and the status bar, not a message box, counts them.
@@ -256,6 +212,7 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
     {
         ModalAnswerer answerer;
         frame.Action(ID_RECEIVE)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.View()->Receiving(); }, 30000));
         EXPECT_EQ(answerer.messages, std::vector<std::string>());
     }
     settings->remove("Ports");

@@ -283,6 +283,23 @@ TEST(ModemEmulator, FallsSilentForGoodAfterTheGivenBytesOfAPage)
     EXPECT_EQ(client.ReceiveFor(200), "");
 }
 
+// At 2000 bytes a second the first page (about 2.6 KB) takes more than a second, and comes whole.
+TEST(ModemEmulator, SendsAtTheGivenPaceAsOverASlowLine)
+{
+    Running running(SampleCalls(), { .bytesPerSecond = 2000 });
+    TerminalClient client(running.modem.DevicePath());
+    client.Exchange("AT+PFAX=1");
+    client.Exchange("AT+PCALL=1");
+    client.Exchange("AT+FDR");
+    client.Send(kDc2);
+    const std::string start = client.ReceiveFor(300);
+    EXPECT_GT(start.size(), 100u);
+    EXPECT_LT(start.size(), 1200u);
+    std::string tail;
+    EXPECT_EQ(Unescape(start + ReceivePageStream(client), tail), SampleCalls()[0].pages[0].data);
+    EXPECT_TRUE(tail.ends_with(Framed("OK"))) << tail;
+}
+
 TEST(ModemEmulator, RecordsEveryCommandAsTypedInOrder)
 {
     Running running(SampleCalls());
