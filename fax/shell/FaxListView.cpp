@@ -683,7 +683,8 @@ void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& informat
         emit StatusNote(text);
         break;
     }
-    case CFaxDoc::Outcome::NoFaxes: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
+    case CFaxDoc::Outcome::NoFaxes:
+    case CFaxDoc::Outcome::Busy: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
     case CFaxDoc::Outcome::NoFolder:
     case CFaxDoc::Outcome::NoModem:
     case CFaxDoc::Outcome::Incomplete:
