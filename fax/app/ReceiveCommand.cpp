@@ -3,22 +3,37 @@
 #include "ExitStatus.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
+#include "NewFaxFollowUp.h"
 #include "StringTable.h"
 #include "TextSafety.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 // The command line's side of a download: records on standard output, messages on standard
-// error, no progress.
+// error, no progress. In the background only the warnings are told.
 class PrintedDownload : public DownloadObserver {
 public:
+    explicit PrintedDownload(bool background)
+        : background(background)
+    {
+    }
     void RecordAdded(const FaxRecord& record) override;
-    void Notice(const std::string& text, NoticeKind) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    const std::vector<FaxRecord>& Stored() const { return stored; }
+    void Notice(const std::string& text, NoticeKind kind) override
+    {
+        if (!background || kind == NoticeKind::Warning)
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
     void PageStarted(int, int, int, int) override {}
     void PageBytes(int) override {}
     void PageEnded() override {}
+
+private:
+    const bool background;
+    std::vector<FaxRecord> stored;
 };
 
 // One line per stored call: time stamp, station, hang-up status, pages, duration, file.
@@ -33,24 +48,27 @@ void PrintedDownload::RecordAdded(const FaxRecord& record)
                 static_cast<unsigned>(record.hangupStatus), record.pages, record.duration,
                 std::string(RecordText(record.filePath)).c_str());
     std::fflush(stdout);
+    stored.push_back(record);
 }
 
 } // namespace
 
-int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
+int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder, bool background)
 {
     CFaxDoc document(log, dataFolder);
-    PrintedDownload printer;
+    PrintedDownload printer(background);
     document.DownloadFaxes(printer);
-    if (document.RecognisedCount() > 0) {
+    if (document.RecognisedCount() > 0 && !background) {
         std::fprintf(stderr, LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
         std::fputc('\n', stderr);
     }
+    FollowUpNewFaxes(log, printer.Stored(), background);
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete:
     case CFaxDoc::Outcome::NoFaxes: return kExitSuccess;
-    case CFaxDoc::Outcome::NoFolder:
-    case CFaxDoc::Outcome::NoModem: return kExitFailure;
+    case CFaxDoc::Outcome::Busy:
+    case CFaxDoc::Outcome::NoModem: return background ? kExitSuccess : kExitFailure;
+    case CFaxDoc::Outcome::NoFolder: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: return kExitDownload;
     }
