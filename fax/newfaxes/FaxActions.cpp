@@ -28,11 +28,11 @@ QString Sender(const FaxRecord& fax)
     return CellTexts(fax)[COLUMN_FAX_NUMBER].trimmed();
 }
 
-// "The fax from SENDER of 2026-12-13 15:29", as messages name it.
+// "fax from SENDER of 2026-12-13 15:29", as messages name it after "the".
 QString FaxName(const FaxRecord& fax)
 {
     const QString sender = Sender(fax);
-    return QString("The fax %1of %2").arg(sender.isEmpty() ? QString() : "from " + sender + " ", IsoDateTime(fax).left(16));
+    return QString("fax %1of %2").arg(sender.isEmpty() ? QString() : "from " + sender + " ", IsoDateTime(fax).left(16));
 }
 
 void Tell(const QString& line)
@@ -188,11 +188,11 @@ void NewFaxActions::Fail(const Step& step, const QString& why)
 {
     QString line;
     switch (step.kind) {
-    case Kind::Print: line = QString("%1 was not printed (%2).").arg(FaxName(step.fax), why); break;
-    case Kind::SavePdf: line = QString("%1 was not saved as a PDF copy (%2).").arg(FaxName(step.fax), why); break;
+    case Kind::Print: line = QString("The %1 was not printed (%2).").arg(FaxName(step.fax), why); break;
+    case Kind::SavePdf: line = QString("The %1 was not saved as a PDF copy (%2).").arg(FaxName(step.fax), why); break;
     case Kind::Command:
-        line = QString("The command %1for %2 failed (%3).")
-                   .arg(step.program.isEmpty() ? QString() : step.program + ' ', FaxName(step.fax).mid(4), why);
+        line = QString("The command %1for the %2 failed (%3).")
+                   .arg(step.program.isEmpty() ? QString() : step.program + ' ', FaxName(step.fax), why);
         break;
     }
     Tell(line);

@@ -5,6 +5,7 @@
 #include "FaxDoc.h"
 #include "InputDrop.h"
 #include "MessageBox.h"
+#include "NewFaxSettings.h"
 #include "Pictures.h"
 #include "StringTable.h"
 #include "WaitCursor.h"
@@ -133,6 +134,10 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, reloadSoon);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::CommandStateChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::ExplainSelectedStatus);
+    connect(&newFaxActions, &NewFaxActions::Finished, this, [this] {
+        if (const QStringList failures = newFaxActions.TakeFailures(); !failures.isEmpty())
+            ShowMessage(failures.join('\n').toLocal8Bit().constData());
+    });
     LogContents contents;
     if (log.ReadAll(contents) && ShowRecords(contents.records))
         SelectRow(0);
@@ -270,8 +275,17 @@ void CPagora::ReloadLog()
     for (int n : SelectedRecords())
         selected.push_back(shown[static_cast<size_t>(n)]);
     const int scrolled = verticalScrollBar()->value();
+    // A download of its own adds its rows itself; a fax appended otherwise came from another.
+    const bool arrived = !receiving && contents.records.size() > shown.size()
+        && std::none_of(shown.begin(), shown.end(),
+                        [&contents](const FaxRecord& fax) { return SameFax(fax, contents.records.back()); });
     ShowRecords(contents.records);
     verticalScrollBar()->setValue(scrolled);
+    const int newest = static_cast<int>(shown.size()) - 1;
+    if (arrived && QApplication::activeModalWidget() == nullptr && !topLevelItem(RowOfRecord(newest))->isHidden()) {
+        SelectRecords({newest});
+        return;
+    }
     if (row < 0 || contents.records.empty())
         return;
     std::vector<int> same;
@@ -377,6 +391,11 @@ std::vector<int> CPagora::SelectedRecords() const
     for (int row : rows)
         records.push_back(RecordOfRow(row));
     return records;
+}
+
+int CPagora::UnreadCount() const
+{
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [](const FaxRecord& fax) { return fax.unread == 1; }));
 }
 
 bool CPagora::SelectionHasPages() const
@@ -666,15 +685,19 @@ void CPagora::OnReceive()
         emit PortChoiceWanted();
 }
 
-// The new faxes are selected and brought into view. A download that went well says so in the
-// status bar; the download reports its failures itself.
+// The new faxes are selected and brought into view and get the actions chosen for new faxes. A
+// download that went well says so in the status bar; the download reports its failures itself.
 void CPagora::ShowReceiveOutcome(int firstNewRecord, const std::string& information)
 {
     std::vector<int> added;
-    for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n)
+    std::vector<FaxRecord> stored;
+    for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n) {
         added.push_back(n);
+        stored.push_back(shown[static_cast<size_t>(n)]);
+    }
     if (!added.empty())
         SelectRecords(added);
+    newFaxActions.Run(stored, LoadNewFaxSettings());
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete: {
         QString text = CountText(IDS_FAX_STORED, IDS_FAXES_STORED, document.StoredCount());

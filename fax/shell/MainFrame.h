@@ -1,8 +1,8 @@
 // The program's window "Quenmar": a menu bar, a toolbar of five buttons and a filter box, the
 // fax list with its context menu, and a status bar that tells the outcome of the last command
-// (with an Undo button after a Delete). The first time it opens in the middle of the screen,
-// wide enough for a typical row of the list; afterwards where the user left it. The commands
-// are enabled only while they can act.
+// (with an Undo button after a Delete). The title counts the unread faxes: "Quenmar (2 unread)".
+// The first time it opens in the middle of the screen, wide enough for a typical row of the
+// list; afterwards where the user left it. The commands are enabled only while they can act.
 #pragma once
 
 #include <QMainWindow>
@@ -48,6 +48,7 @@ private:
     QAction* MakeAction(const char* picture, int command, const QList<QKeySequence>& shortcuts);
     QAction* MakeMenuAction(const QString& text, const QKeySequence& shortcut, void (CPagora::*command)());
     void UpdateCommands();
+    void UpdateTitle();
     void ShowContextMenu(const QPoint& position);
     void ShowStatusNote(const QString& text);
     void OnSetup();
@@ -69,6 +70,8 @@ private:
     QAction* findAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* portAction = nullptr;
+    QAction* newFaxesAction = nullptr;
+    QAction* autoCheckAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* aboutAction = nullptr;
 };
