@@ -52,6 +52,16 @@ const FaxRecord* NewestWithPages(const std::vector<FaxRecord>& faxes)
     return nullptr;
 }
 
+// The viewer can show a fax only on a display (a timer's service has one when the desktop
+// session passed it on to the user's systemd); else View is not offered.
+bool ViewerCanShow()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return false;
+}
+
 // Gives the record of `fax` its read mark, wherever the log holds it now.
 void MarkRead(CFaxLog& log, const FaxRecord& fax)
 {
@@ -92,7 +102,7 @@ bool NewFaxNotice::Show(const std::vector<FaxRecord>& faxes, const QStringList& 
     if (offered.contains("body-markup"))
         body = body.toHtmlEscaped();
     QStringList choices;
-    if (const FaxRecord* fax = NewestWithPages(faxes); fax != nullptr && offered.contains("actions")) {
+    if (const FaxRecord* fax = NewestWithPages(faxes); fax != nullptr && offered.contains("actions") && ViewerCanShow()) {
         newest = *fax;
         actions = true;
         // "default" is a click on the notification itself, "view" a button of its own.

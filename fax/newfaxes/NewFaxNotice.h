@@ -1,8 +1,8 @@
 // The desktop notification of the faxes that a background download stored, through the
 // freedesktop.org notification service on the session bus: "New fax from SENDER, N pages" or
-// "N new faxes", the actions that failed in its body, and "View", which opens the newest fax in
-// the viewer and marks it read. Where there is no session bus or no notification service,
-// nothing is shown and nothing is said.
+// "N new faxes", the actions that failed in its body, and, where there is a display, "View",
+// which opens the newest fax in the viewer and marks it read. Where there is no session bus or
+// no notification service, nothing is shown and nothing is said.
 #pragma once
 
 #include "FaxRecord.h"

@@ -147,8 +147,8 @@ protected:
                                                + "exec '" PAGORA_PROGRAM "' \"$@\"\n");
         std::filesystem::permissions(program.File("pagora"), std::filesystem::perms::owner_all);
         OpenSettings()->clear();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
         environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + program.File("no-bus")));
     }
     ~BackgroundReceiveTest() override { OpenSettings()->clear(); }
@@ -290,14 +290,15 @@ TEST_F(BackgroundReceiveTest, TwoChecksStartedTogetherStoreEachCallOnce)
     EXPECT_EQ(modem.StoredCallCount(), 0);
 }
 
-// The notification names the sender and the pages and offers View, which opens the fax in the
-// viewer and marks it read; nothing else of the viewer is started.
+// The notification names the sender and the pages and, on a display, offers View, which opens
+// the fax in the viewer and marks it read; nothing else of the viewer is started.
 TEST_F(BackgroundReceiveTest, NotificationTellsTheNewFaxAndItsViewOpensIt)
 {
     PrivateSessionBus bus(home);
     ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
     ASSERT_TRUE(bus.StartNotificationService("default"));
     environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    environment.insert("DISPLAY", ":99"); // the desktop session's, for the (stand-in) viewer
     std::vector<EmulatedCall> calls = SampleCalls();
     calls.resize(1);
     ModemEmulator modem(calls);

@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "DownloadLock.h"
 #include "FaxDoc.h"
 #include "LogFixture.h"
 #include "MainFrame.h"
@@ -266,6 +267,35 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, std::vector<int>({2, 3}));
     EXPECT_EQ(frame.StatusNote(), "2 new faxes stored.");
+    EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
+}
+
+// While another download holds the data folder (the background check), Receive steps back at
+// once and says so in the status bar: no message box, nothing asked of the modem.
+TEST_F(MainFrameTest, ReceiveWhileAnotherDownloadRunsSaysSoInTheStatusBar)
+{
+    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
+    ASSERT_EQ(dataFolder.failure, "");
+    CFaxLog dataLog;
+    dataLog.SetPath(dataFolder.path + kFaxLogName);
+    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    ModemEmulator modem({{"+1 555 0100", 30, 0, {}}});
+    ASSERT_TRUE(modem.Start());
+    const auto settings = OpenSettings();
+    settings->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
+    settings->sync();
+    const DownloadLock background(dataFolder.path);
+    ASSERT_TRUE(background.Held());
+    CMainFrame frame(dataLog, dataDocument);
+    frame.show();
+    {
+        ModalAnswerer answerer;
+        frame.Action(ID_RECEIVE)->trigger();
+        EXPECT_EQ(answerer.messages, std::vector<std::string>());
+    }
+    settings->remove("Ports");
+    EXPECT_EQ(frame.StatusNote(), LoadResString(IDS_DOWNLOAD_RUNNING));
+    EXPECT_TRUE(modem.Commands().empty());
     EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
 }
 
