@@ -646,7 +646,7 @@ protected:
     {
         const std::vector<FaxRecord> records = LogRecords();
         ASSERT_EQ(records.size(), calls.size());
-        std::set<std::string> named = {kFaxLogName};
+        std::set<std::string> named = {kFaxLogName, kDownloadLockName};
         for (const EmulatedCall& call : calls) {
             const auto stored = std::count_if(records.begin(), records.end(), [&call](const FaxRecord& record) {
                 return record.faxNumber == call.stationId && record.duration == call.duration
