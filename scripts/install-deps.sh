@@ -9,7 +9,7 @@ packages=(
   libtiff-dev libtiff-tools netpbm imagemagick
   libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils fonts-dejavu-core
   clang libclang-rt-14-dev desktop-file-utils shared-mime-info appstream man-db librsvg2-bin python3 python3-xdg
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils dbus-daemon systemd
   lintian file debootstrap
 )
 missing=()

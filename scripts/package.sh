@@ -52,6 +52,7 @@ expected_runtime() {
   for path in /usr/bin/fax /usr/bin/pagora; do echo "$program $owner .$path"; done
   for path in /usr/lib/$multiarch/pelorin/liblumetra.so \
       /usr/share/applications/halvane-pagora.desktop /usr/share/applications/halvane-quenmar.desktop \
+      /usr/lib/systemd/user/pelorin-receive.service /usr/lib/systemd/user/pelorin-receive.timer \
       /usr/share/doc/pelorin/changelog.Debian.gz /usr/share/doc/pelorin/copyright \
       /usr/share/man/man1/fax.1.gz /usr/share/man/man1/pagora.1.gz \
       /usr/share/mime/packages/halvane-pagora.xml \

@@ -4,6 +4,7 @@
 #include "FileChanges.h"
 #include "ProgramGroups.h"
 #include "SetupStrings.h"
+#include "UserUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,9 +124,12 @@ int Install(const QString& sourceFolder, const QString& targetFolder, ProgramGro
     if (!WriteEntry(viewer, groups.DataHome(), kViewerEntry, targetFolder + '/' + kFiles[1])
         || !WriteMimePackage(viewer, groups.DataHome()))
         showMessage(MessageKind::Failure, kViewerEntryFailed);
+    FileChanges units;
+    if (!WriteUserUnits(units, groups.DataHome(), targetFolder + '/' + kFiles[0]))
+        showMessage(MessageKind::Failure, kUnitsFailed);
 
-    showMessage(MessageKind::Success,
-                WithChanges(kInstalledMessage, programs.Lines() + groups.Changes().Lines() + viewer.Lines()));
+    showMessage(MessageKind::Success, WithChanges(kInstalledMessage, programs.Lines() + groups.Changes().Lines()
+                                                                         + viewer.Lines() + units.Lines()));
     return 0;
 }
 
@@ -159,8 +163,13 @@ int Uninstall(const QString& targetFolder, ProgramGroups& groups, const ShowMess
         showMessage(MessageKind::Failure, kViewerEntryNotRemoved);
         whole = false;
     }
+    FileChanges units;
+    if (!RemoveUserUnits(units, groups.DataHome())) {
+        showMessage(MessageKind::Failure, kUnitsNotRemoved);
+        whole = false;
+    }
 
-    const QStringList changes = programs.Lines() + groups.Changes().Lines() + viewer.Lines();
+    const QStringList changes = programs.Lines() + groups.Changes().Lines() + viewer.Lines() + units.Lines();
     showMessage(whole ? MessageKind::Success : MessageKind::Failure,
                 WithChanges(whole ? kUninstalledMessage : kUninstallIncompleteMessage, changes));
     return whole ? 0 : 1;

@@ -1,6 +1,7 @@
 // The installation: copies the programs from the installer's folder into the target folder
 // and creates the menu group "Ostavo" with the item "Quenmar" that starts the installed fax,
-// and the viewer's desktop entry that opens fax pictures with the installed pagora; and the
+// the viewer's desktop entry that opens fax pictures with the installed pagora, and the
+// background check's systemd user units for the installed fax (switched off); and the
 // uninstallation, which removes exactly these files again.
 #pragma once
 
@@ -26,7 +27,7 @@ int Install(const QString& sourceFolder, const QString& targetFolder, ProgramGro
             const ShowMessageFn& showMessage);
 
 // Removes the programs from the target folder (and the folder, when nothing else is left in
-// it), the menu item with its icon, the group, and the viewer's entry with its icon; files
-// that are not there are passed over. Returns 0 when none of them is left, else 1; a file
+// it), the menu item with its icon, the group, the viewer's entry with its icon, and the
+// units; files that are not there are passed over. Returns 0 when none of them is left, else 1; a file
 // that cannot be removed gets its own message. The closing message lists every file removed.
 int Uninstall(const QString& targetFolder, ProgramGroups& groups, const ShowMessageFn& showMessage);

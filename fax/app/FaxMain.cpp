@@ -31,6 +31,9 @@ void PrintUsage()
               "  receive                download the faxes stored in the modem into the data folder, one\n"
               "                         line per fax: date and time, fax number, hang-up code, pages,\n"
               "                         duration in seconds, and the fax file\n"
+              "  receive --background   the same for a timer: prints nothing when no fax came, ends\n"
+              "                         quietly with status 0 when the port is busy, another download\n"
+              "                         runs or no modem answers, and announces new faxes on the desktop\n"
               "  config                 show the modem's configuration\n"
               "  config NAME=VALUE ...  change the modem's configuration\n"
               "  --help                 show this help and exit (also after a command)\n"
@@ -42,8 +45,8 @@ void PrintUsage()
               "\n"
               "Exit status:\n"
               "  0    success\n"
-              "  1    no modem found, the data folder or the fax log cannot be used, or the modem\n"
-              "       refused a configuration value\n"
+              "  1    no modem found, another download running, the data folder or the fax log\n"
+              "       cannot be used, or the modem refused a configuration value\n"
               "  2    usage error: an unknown command or option\n"
               "  3    the download failed or not every fax could be stored (the modem keeps them)\n"
               "  130  the download was interrupted (Ctrl+C or SIGTERM)");
@@ -123,8 +126,9 @@ int FaxMain(int argc, char** argv)
     CFaxLog log;
     if (std::strcmp(command, "list") == 0 && argc == 2)
         return PrepareDataFolderOrSay(folder, log) ? RunListCommand(log, stdout) : kExitFailure;
-    if (std::strcmp(command, "receive") == 0 && argc == 2)
-        return PrepareDataFolderOrSay(folder, log) ? RunReceiveCommand(log, folder.path) : kExitFailure;
+    const bool background = argc == 3 && std::strcmp(argv[2], "--background") == 0;
+    if (std::strcmp(command, "receive") == 0 && (argc == 2 || background))
+        return PrepareDataFolderOrSay(folder, log) ? RunReceiveCommand(log, folder.path, background) : kExitFailure;
     if (std::strcmp(command, "config") == 0)
         return RunConfigCommand(app.arguments().mid(2));
     return UnknownCommand(argc > 2 && (std::strcmp(command, "list") == 0 || std::strcmp(command, "receive") == 0)

@@ -3,11 +3,13 @@
 #include "ExitStatus.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
+#include "NewFaxFollowUp.h"
 #include "StringTable.h"
 #include "TextSafety.h"
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -47,14 +49,27 @@ private:
 };
 
 // The command line's side of a download: records on standard output, messages on standard
-// error, no progress.
+// error, no progress. In the background only the warnings are told.
 class PrintedDownload : public DownloadObserver {
 public:
+    explicit PrintedDownload(bool background)
+        : background(background)
+    {
+    }
     void RecordAdded(const FaxRecord& record) override;
-    void Notice(const std::string& text, NoticeKind) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    const std::vector<FaxRecord>& Stored() const { return stored; }
+    void Notice(const std::string& text, NoticeKind kind) override
+    {
+        if (!background || kind == NoticeKind::Warning)
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
     void PageStarted(int, int, int, int) override {}
     void PageBytes(int) override {}
     void PageEnded() override {}
+
+private:
+    const bool background;
+    std::vector<FaxRecord> stored;
 };
 
 // One line per stored call: time stamp, station, hang-up status, pages, duration, file.
@@ -69,30 +84,34 @@ void PrintedDownload::RecordAdded(const FaxRecord& record)
                 static_cast<unsigned>(record.hangupStatus), record.pages, record.duration,
                 std::string(RecordText(record.filePath)).c_str());
     std::fflush(stdout);
+    stored.push_back(record);
 }
 
 } // namespace
 
-int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder)
+int RunReceiveCommand(CFaxLog& log, const std::string& dataFolder, bool background)
 {
     CFaxDoc document(log, dataFolder);
-    PrintedDownload printer;
+    PrintedDownload printer(background);
     interrupted = false;
     {
         const StopOnSignals stopOnSignals;
         document.DownloadFaxes(printer, &interrupted);
     }
-    if (document.RecognisedCount() > 0) {
+    if (document.RecognisedCount() > 0 && !background) {
         std::fprintf(stderr, LoadResString(IDS_ALREADY_STORED), document.RecognisedCount());
         std::fputc('\n', stderr);
     }
+    // A stopped download ends at once; its new faxes wait in the list, unread.
     if (interrupted.load())
         return kExitInterrupted;
+    FollowUpNewFaxes(log, printer.Stored(), background);
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete:
     case CFaxDoc::Outcome::NoFaxes: return kExitSuccess;
-    case CFaxDoc::Outcome::NoFolder:
-    case CFaxDoc::Outcome::NoModem: return kExitFailure;
+    case CFaxDoc::Outcome::Busy:
+    case CFaxDoc::Outcome::NoModem: return background ? kExitSuccess : kExitFailure;
+    case CFaxDoc::Outcome::NoFolder: return kExitFailure;
     case CFaxDoc::Outcome::Incomplete:
     case CFaxDoc::Outcome::Failed: return kExitDownload;
     case CFaxDoc::Outcome::Stopped: return kExitInterrupted;

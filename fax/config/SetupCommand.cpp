@@ -1,6 +1,8 @@
 #include "SetupCommand.h"
 
+#include "AutoCheckDlg.h"
 #include "ModemSettings.h"
+#include "NewFaxesDlg.h"
 #include "PortDlg.h"
 #include "SetupDlg.h"
 
@@ -15,4 +17,14 @@ bool RunPortDialog(QWidget* parent)
 {
     CPortDlg portDlg(parent);
     return portDlg.exec() == QDialog::Accepted;
+}
+
+void RunNewFaxesDialog(QWidget* parent)
+{
+    CNewFaxesDlg(parent).exec();
+}
+
+void RunAutoCheckDialog(QWidget* parent)
+{
+    CAutoCheckDlg(parent).exec();
 }

@@ -2,6 +2,7 @@
 
 #include "DataFiles.h"
 #include "DataFolder.h"
+#include "DownloadLock.h"
 #include "FaxFileName.h"
 #include "FaxLog.h"
 #include "SettingSwitch.h"
@@ -109,6 +110,19 @@ int CFaxDoc::Download()
         outcome = Outcome::NoFolder;
         return 0;
     }
+    // Held until the download returns; another download steps back instead of waiting.
+    const DownloadLock lock(dataFolder);
+    if (!lock.Held()) {
+        if (lock.Error() == EWOULDBLOCK) {
+            Tell(IDS_DOWNLOAD_RUNNING, NoticeKind::Information);
+            outcome = Outcome::Busy;
+        } else {
+            TellPath(IDS_DATA_FOLDER_NOT_WRITABLE, dataFolder,
+                     std::string(kDownloadLockName) + ": " + DataFileErrorText(lock.Error()));
+            outcome = Outcome::NoFolder;
+        }
+        return 0;
+    }
     if (!session.BeginFaxMode()) {
         if (session.Interrupted())
             return EndStopped(0);
@@ -174,8 +188,8 @@ int CFaxDoc::EndStopped(int processed)
     return processed;
 }
 
-// Reads the log and clears what an interrupted download left in the data folder. The port is
-// held now, so no other download runs while this one stores its calls.
+// Reads the log and clears what an interrupted download left in the data folder. The download
+// lock is held, so no other download runs while this one stores its calls.
 bool CFaxDoc::TakeStock()
 {
     LogContents contents;

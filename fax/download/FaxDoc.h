@@ -21,6 +21,7 @@ public:
     // How the last download ended.
     enum class Outcome {
         NoFolder,   // the data folder cannot take new faxes; the modem was not asked
+        Busy,       // another download into the data folder runs; the modem was not asked
         NoModem,    // no modem answered, or it refused the retrieval mode
         NoFaxes,    // the modem holds no calls
         Complete,   // every call stored; the modem was told to delete them unless DeleteFax is 0

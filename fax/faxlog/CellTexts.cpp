@@ -70,6 +70,15 @@ QString IsoDateTime(const FaxRecord& record)
                              record.minute, record.second);
 }
 
+QString FaxFileTitle(const FaxRecord& record)
+{
+    QString name = "Fax " + IsoDateTime(record).left(16).replace(':', '-');
+    const QString station = CellTexts(record)[COLUMN_FAX_NUMBER].trimmed();
+    if (!station.isEmpty())
+        name += ' ' + station;
+    return name.replace('/', '-');
+}
+
 std::array<QString, COLUMN_COUNT> CellTexts(const FaxRecord& record)
 {
     const std::string_view faxNumber = RecordText(record.faxNumber);

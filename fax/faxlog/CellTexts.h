@@ -17,6 +17,10 @@ std::array<QString, COLUMN_COUNT> CellTexts(const FaxRecord& record);
 // The time stamp as ISO 8601 with seconds, "2026-12-13 15:29:05" (dashes when it is no date).
 QString IsoDateTime(const FaxRecord& record);
 
+// A name for a file made of the fax, without suffix: "Fax YYYY-MM-DD HH-MM station", safe as
+// a file name (no '/', the station's control and format characters replaced).
+QString FaxFileTitle(const FaxRecord& record);
+
 // What the status column's text means, in plain words.
 QString StatusMeaning(const FaxRecord& record);
 

@@ -80,6 +80,9 @@ const std::map<int, const char*>& table()
         {IDS_FAX_RESTORED, "1 fax put back."},
         {IDS_COPY_NOT_SAVED, "The copy %s could not be saved: %s."},
         {IDS_COPY_SAVED, "A copy of the fax was saved as %s."},
+        {IDS_DOWNLOAD_RUNNING,
+         "Another download is running (the window's Receive or the background check); the faxes it stores "
+         "join the list as they arrive."},
         {IDS_NOT_TRASHED, "The fax %s was not deleted: its file cannot be moved to the trash (%s)."},
         {IDS_NOT_RESTORED, "The deleted faxes cannot be put back: the fax file %s cannot go back, %s."},
         {IDS_CHOOSE_PORT, "Choose &Port..."},

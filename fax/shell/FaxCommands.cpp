@@ -68,11 +68,7 @@ bool MarkFax(CFaxLog& log, int n, const FaxRecord& expected, int unread)
 
 QString CopyName(const FaxRecord& record)
 {
-    QString name = "Fax " + IsoDateTime(record).left(16).replace(':', '-');
-    const QString station = CellTexts(record)[COLUMN_FAX_NUMBER].trimmed();
-    if (!station.isEmpty())
-        name += ' ' + station;
-    return name.replace('/', '-') + ".tif";
+    return FaxFileTitle(record) + ".tif";
 }
 
 bool SaveFaxCopy(const FaxRecord& record, const QString& target)

@@ -5,6 +5,7 @@
 #include "FaxCommands.h"
 #include "FaxDoc.h"
 #include "MessageBox.h"
+#include "NewFaxSettings.h"
 #include "Pictures.h"
 #include "StringTable.h"
 
@@ -132,6 +133,10 @@ CPagora::CPagora(CFaxLog& faxLog, CFaxDoc& faxDocument, QWidget* parent)
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, reloadSoon);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::CommandStateChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPagora::ExplainSelectedStatus);
+    connect(&newFaxActions, &NewFaxActions::Finished, this, [this] {
+        if (const QStringList failures = newFaxActions.TakeFailures(); !failures.isEmpty())
+            ShowMessage(failures.join('\n').toLocal8Bit().constData());
+    });
     LogContents contents;
     if (log.ReadAll(contents) && ShowRecords(contents.records))
         SelectRow(0);
@@ -276,8 +281,17 @@ void CPagora::ReloadLog()
     for (int n : SelectedRecords())
         selected.push_back(shown[static_cast<size_t>(n)]);
     const int scrolled = verticalScrollBar()->value();
+    // A download of its own adds its rows itself; a fax appended otherwise came from another.
+    const bool arrived = !receiving && contents.records.size() > shown.size()
+        && std::none_of(shown.begin(), shown.end(),
+                        [&contents](const FaxRecord& fax) { return SameFax(fax, contents.records.back()); });
     ShowRecords(contents.records);
     verticalScrollBar()->setValue(scrolled);
+    const int newest = static_cast<int>(shown.size()) - 1;
+    if (arrived && QApplication::activeModalWidget() == nullptr && !topLevelItem(RowOfRecord(newest))->isHidden()) {
+        SelectRecords({newest});
+        return;
+    }
     if (row < 0 || contents.records.empty())
         return;
     std::vector<int> same;
@@ -383,6 +397,11 @@ std::vector<int> CPagora::SelectedRecords() const
     for (int row : rows)
         records.push_back(RecordOfRow(row));
     return records;
+}
+
+int CPagora::UnreadCount() const
+{
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [](const FaxRecord& fax) { return fax.unread == 1; }));
 }
 
 bool CPagora::SelectionHasPages() const
@@ -680,15 +699,20 @@ void CPagora::OnReceiveEnded()
         emit PortChoiceWanted();
 }
 
-// The new faxes are selected and brought into view. A download that went well, found no faxes
-// or was stopped says so in the status bar; its failures were told in message boxes.
+// The new faxes are selected and brought into view and get the actions chosen for new faxes. A
+// download that went well, found no faxes, was stopped or found another download running says so
+// in the status bar; its failures were told in message boxes.
 void CPagora::ShowReceiveOutcome(const std::string& information)
 {
     std::vector<int> added;
-    for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n)
+    std::vector<FaxRecord> stored;
+    for (int n = firstNewRecord; n < static_cast<int>(shown.size()); ++n) {
         added.push_back(n);
+        stored.push_back(shown[static_cast<size_t>(n)]);
+    }
     if (!added.empty())
         SelectRecords(added);
+    newFaxActions.Run(stored, LoadNewFaxSettings());
     switch (document.LastOutcome()) {
     case CFaxDoc::Outcome::Complete: {
         QString text = CountText(IDS_FAX_STORED, IDS_FAXES_STORED, document.StoredCount());
@@ -698,7 +722,8 @@ void CPagora::ShowReceiveOutcome(const std::string& information)
         break;
     }
     case CFaxDoc::Outcome::NoFaxes:
-    case CFaxDoc::Outcome::Stopped: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
+    case CFaxDoc::Outcome::Stopped:
+    case CFaxDoc::Outcome::Busy: emit StatusNote(QString::fromLocal8Bit(information.c_str())); break;
     case CFaxDoc::Outcome::NoFolder:
     case CFaxDoc::Outcome::NoModem:
     case CFaxDoc::Outcome::Incomplete:

@@ -7,10 +7,14 @@
 // column (else the fax number) starts with what was typed. The columns fit their texts
 // whenever the rows change, except those the user sized by hand. The list follows the log
 // file: when another program changes it, the rows are rebuilt with the selection kept on the
-// same faxes, and every row command first checks that the row's record is still that fax.
+// same faxes, and every row command first checks that the row's record is still that fax. A
+// fax that another download (the background check) adds is selected and shown, unless the
+// user is busy in a dialog. The faxes that Receive stores get the actions chosen for new
+// faxes; those that fail are told in a message.
 #pragma once
 
 #include "CellTexts.h"
+#include "FaxActions.h"
 #include "FaxLog.h"
 #include "ListViewEx.h"
 #include "Viewer.h"
@@ -69,6 +73,7 @@ public:
     bool SelectionHasUnread() const;
     bool SelectionHasRead() const;
     bool CanUndoDelete() const { return !undoable.empty(); }
+    int UnreadCount() const;
 
     // The number of the log record that row `row` shows.
     int RecordOfRow(int row) const;
@@ -143,4 +148,5 @@ private:
     std::unique_ptr<CDownloadThread> download; // after `progress`, which it tells until it has ended
     QFileSystemWatcher watcher;
     QTimer reloadTimer;
+    NewFaxActions newFaxActions;
 };

@@ -74,10 +74,12 @@ CMainFrame::CMainFrame(CFaxLog& log, CFaxDoc& document)
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, &CMainFrame::ShowContextMenu);
     connect(view, &CPagora::CommandStateChanged, this, &CMainFrame::UpdateCommands);
+    connect(view, &CPagora::CommandStateChanged, this, &CMainFrame::UpdateTitle);
     connect(view, &CPagora::StatusNote, this, &CMainFrame::ShowStatusNote);
     connect(view, &CPagora::PortChoiceWanted, this, &CMainFrame::OnChoosePort);
     connect(view, &CPagora::ReceiveEnded, this, &CMainFrame::OnReceiveEnded);
     UpdateCommands();
+    UpdateTitle();
     RestoreLayout();
 }
 
@@ -132,11 +134,15 @@ void CMainFrame::CreateActions()
     });
     portAction = MakeMenuAction("&Port...", QKeySequence(), nullptr);
     connect(portAction, &QAction::triggered, this, &CMainFrame::OnChoosePort);
+    newFaxesAction = MakeMenuAction("&New Faxes...", QKeySequence(), nullptr);
+    connect(newFaxesAction, &QAction::triggered, this, [this] { RunNewFaxesDialog(this); });
+    autoCheckAction = MakeMenuAction("Check for New Faxes &Automatically...", QKeySequence(), nullptr);
+    connect(autoCheckAction, &QAction::triggered, this, [this] { RunAutoCheckDialog(this); });
 
     quitAction = new QAction(QIcon::fromTheme("application-exit"), "&Quit", this);
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
-    aboutAction = new QAction(QIcon::fromTheme("help-about"), QString("&About %1").arg(windowTitle()), this);
+    aboutAction = new QAction(QIcon::fromTheme("help-about"), QString("&About %1").arg(LoadResString(IDR_MAINFRAME_TITLE)), this);
     aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
     connect(aboutAction, &QAction::triggered, this, &CMainFrame::OnAbout);
     addActions({quitAction, aboutAction});
@@ -186,6 +192,8 @@ void CMainFrame::CreateMenuBar()
     edit->addActions({selectAllAction, findAction});
     QMenu* modem = menuBar()->addMenu("&Modem");
     modem->addActions({Action(ID_SETUP), portAction});
+    modem->addSeparator();
+    modem->addActions({newFaxesAction, autoCheckAction});
     menuBar()->addMenu("&Help")->addAction(aboutAction);
 }
 
@@ -289,6 +297,8 @@ void CMainFrame::UpdateCommands()
     Action(ID_RECEIVE)->setEnabled(idle);
     Action(ID_SETUP)->setEnabled(idle);
     portAction->setEnabled(idle);
+    newFaxesAction->setEnabled(idle);
+    autoCheckAction->setEnabled(idle);
     Action(ID_DELETE)->setEnabled(idle && view->HasSelectedRow());
     Action(ID_VIEW)->setEnabled(idle && view->SelectionHasPages());
     Action(ID_PRINT)->setEnabled(idle && view->SelectionHasPages());
@@ -300,6 +310,13 @@ void CMainFrame::UpdateCommands()
     undoButton->setEnabled(idle);
     stopAction->setEnabled(!idle);
     cancelButton->setVisible(!idle);
+}
+
+void CMainFrame::UpdateTitle()
+{
+    const QString title = LoadResString(IDR_MAINFRAME_TITLE);
+    const int unread = view->UnreadCount();
+    setWindowTitle(unread > 0 ? QString("%1 (%2 unread)").arg(title).arg(unread) : title);
 }
 
 void CMainFrame::OnSetup()
@@ -316,7 +333,7 @@ void CMainFrame::OnAbout()
 {
     QMessageBox::about(this, aboutAction->text().remove('&'),
                        QString("<b>%1</b> %2<br>Receives, lists, views and prints the faxes stored in the modem.")
-                           .arg(windowTitle(), PELORIN_VERSION));
+                           .arg(LoadResString(IDR_MAINFRAME_TITLE), PELORIN_VERSION));
 }
 
 void CMainFrame::RestoreLayout()

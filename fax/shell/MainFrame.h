@@ -1,9 +1,10 @@
 // The program's window "Quenmar": a menu bar, a toolbar of five buttons and a filter box, the
 // fax list with its context menu, and a status bar that tells the outcome of the last command
 // (with an Undo button after a Delete) and the progress of a download (with a Cancel button;
-// Esc stops the download too). The first time it opens in the middle of the screen, wide enough
-// for a typical row of the list; afterwards where the user left it. The commands are enabled
-// only while they can act. Closing the window during a download asks first.
+// Esc stops the download too). The title counts the unread faxes: "Quenmar (2 unread)". The
+// first time it opens in the middle of the screen, wide enough for a typical row of the list;
+// afterwards where the user left it. The commands are enabled only while they can act. Closing
+// the window during a download asks first.
 #pragma once
 
 #include <QMainWindow>
@@ -51,6 +52,7 @@ private:
     QAction* MakeAction(const char* picture, int command, const QList<QKeySequence>& shortcuts);
     QAction* MakeMenuAction(const QString& text, const QKeySequence& shortcut, void (CPagora::*command)());
     void UpdateCommands();
+    void UpdateTitle();
     void ShowContextMenu(const QPoint& position);
     void ShowStatusNote(const QString& text);
     void OnReceiveEnded();
@@ -75,6 +77,8 @@ private:
     QAction* findAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* portAction = nullptr;
+    QAction* newFaxesAction = nullptr;
+    QAction* autoCheckAction = nullptr;
     QAction* quitAction = nullptr;
     QAction* aboutAction = nullptr;
     bool closeWhenStopped = false; // the user chose to stop the download and close

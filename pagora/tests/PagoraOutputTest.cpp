@@ -1,5 +1,6 @@
 // Turns that last while the file is open, and what leaves the viewer: printing the pages and
-// copies asked for, saving the turned pages back, exporting PDF and PNG.
+// copies asked for, saving the turned pages back, exporting PDF and PNG, and printing and
+// exporting from the command line without a window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -28,6 +30,7 @@
 #include "PagePrinting.h"
 #include "PageSaving.h"
 #include "PageView.h"
+#include "PrivateScheduler.h"
 #include "ViewerWindow.h"
 #include "lumetra.h"
 
@@ -494,6 +497,51 @@ TEST_F(PagoraOutput, ExportAsPngGivesThePagesRowsInTrueProportions)
                 return;
             }
     EXPECT_TRUE(ReadPicture(TempFile("every-2.png")).black == fine.black);
+}
+
+// pagora --print and --export-pdf without a display, as a timer's background check starts them:
+// every page to the default printer of a private scheduler, one job per page, or into a PDF
+// file of one sheet per page; a file that cannot be opened is named on standard error.
+TEST(PagoraQuietModes, PrintAndExportEveryPageWithoutADisplay)
+{
+    if (!lumetra_test::PrivateScheduler::Available() || !Have("pdfinfo"))
+        GTEST_SKIP() << "cups-daemon or poppler-utils are missing";
+    const QString fax = WriteFaxTiff("quiet.tif");
+    ASSERT_FALSE(fax.isEmpty());
+    const QByteArray cupsServer = qgetenv("CUPS_SERVER");
+    const std::function<void()> restore = [&cupsServer] {
+        cupsServer.isNull() ? qunsetenv("CUPS_SERVER") : qputenv("CUPS_SERVER", cupsServer);
+    };
+    lumetra_test::PrivateScheduler scheduler(TempFile("quiet-cups").toStdString());
+    const bool started = scheduler.Start();
+    const auto run = [](const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(PAGORA_PROGRAM, arguments);
+        program.waitForFinished(30000);
+        return std::pair(program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+                         QString::fromLocal8Bit(program.readAllStandardError()));
+    };
+
+    const auto printed = run({"--print", fax});
+    const auto exported = run({"--export-pdf", fax, TempFile("quiet.pdf")});
+    const auto missing = run({"--export-pdf", TempFile("missing.tif"), TempFile("missing.pdf")});
+    const bool arrived = started && scheduler.WaitForJobs(2);
+    const size_t jobs = scheduler.Arrived().size();
+    restore();
+
+    ASSERT_TRUE(started) << "no private CUPS scheduler";
+    EXPECT_EQ(printed.first, 0) << printed.second.toStdString();
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(jobs, 2u);
+    EXPECT_EQ(exported.first, 0) << exported.second.toStdString();
+    EXPECT_EQ(PdfPageCount(TempFile("quiet.pdf")), 2);
+    EXPECT_EQ(missing.first, 1);
+    EXPECT_TRUE(missing.second.startsWith("pagora: " + TempFile("missing.tif") + ": ")) << missing.second.toStdString();
+    EXPECT_FALSE(QFile::exists(TempFile("missing.pdf")));
 }
 
 }

@@ -356,6 +356,9 @@ TEST(PagoraCommandLine, OptionsAndMissingDisplayAreAnsweredAndEnd)
         {{"fax.tif"}, false, 1, "pagora: the window needs a display"},
         {{}, false, 1, "pagora: the window needs a display"},
         {{"/P", "fax.tif"}, false, 1, "pagora: the window needs a display"},
+        {{"--print", "no such.tif"}, false, 1, "pagora: no such.tif: "},
+        {{"--print"}, false, 2, "pagora: unknown option '--print'"},
+        {{"--export-pdf", "no such.tif", "-.pdf"}, false, 1, "pagora: no such.tif: "},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.arguments.join(' ').toStdString());

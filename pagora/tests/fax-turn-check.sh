@@ -54,7 +54,7 @@ keys() {
 
 "$work/fax" &
 pids+=($!)
-main=$(window_named '^Quenmar$') || fail "the Quenmar window did not appear"
+main=$(window_named '^Quenmar( \([0-9]+ unread\))?$') || fail "the Quenmar window did not appear"
 sleep 0.5
 keys "$main" Home Return
 viewer=$(window_named '^Fax from \+1 555 0100, .* - Pagora$') || fail "View did not open pagora titled with the sender"

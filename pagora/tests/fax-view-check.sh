@@ -43,7 +43,7 @@ window_named() {
 
 "$work/fax" &
 pids+=($!)
-main=$(window_named '^Quenmar$') || fail "the Quenmar window did not appear"
+main=$(window_named '^Quenmar( \([0-9]+ unread\))?$') || fail "the Quenmar window did not appear"
 sleep 0.5
 # By keyboard, as the window's menus offer: the first fax, then View (Return).
 xdotool windowfocus --sync "$main"

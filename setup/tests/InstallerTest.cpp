@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -157,6 +158,8 @@ TEST_F(InstallerTest, ReportsEveryFileWritten)
                                                     "wrote " + data + "/icons/hicolor/64x64/apps/halvane-pagora.png",
                                                     "wrote " + data + "/applications/halvane-pagora.desktop",
                                                     "wrote " + data + "/mime/packages/halvane-pagora.xml",
+                                                    "wrote " + data + "/systemd/user/pelorin-receive.service",
+                                                    "wrote " + data + "/systemd/user/pelorin-receive.timer",
                                                 }));
 }
 
@@ -169,6 +172,31 @@ TEST_F(InstallerTest, DcxPicturesGetTheirTypeInTheUsersMimeDatabase)
     EXPECT_NE(ReadBytes(mime + "globs2").find("image/x-dcx:*.dcx"), std::string::npos);
     EXPECT_NE(ReadBytes(mime + "magic").find("image/x-dcx"), std::string::npos);
     EXPECT_NE(ReadBytes(mime + "types").find("image/x-dcx"), std::string::npos);
+}
+
+// The background check's units are the package's, for the installed fax, in the user's own unit
+// folder; systemd-analyze verify accepts them (offline: a runtime folder of the test's own, no
+// manual page check).
+TEST_F(InstallerTest, BackgroundCheckUnitsAreThePackagesForTheInstalledFax)
+{
+    ASSERT_EQ(Run(), 0);
+    const std::string units = folders.dataHome.toStdString() + "/systemd/user/";
+    const std::string service = ReadBytes(units + "pelorin-receive.service");
+    EXPECT_NE(service.find("\nExecStart=\"" + target + "/fax\" receive --background\n"), std::string::npos) << service;
+    const std::string timer = ReadBytes(units + "pelorin-receive.timer");
+    EXPECT_NE(timer.find("\nOnUnitActiveSec=10min\n"), std::string::npos) << timer;
+    std::filesystem::create_directories(root.File("runtime"));
+    std::filesystem::permissions(root.File("runtime"), std::filesystem::perms::owner_all);
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.File("runtime")));
+    verify.setProcessEnvironment(environment);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start("systemd-analyze", {"verify", "--user", "--man=no", QString::fromStdString(units + "pelorin-receive.service"),
+                                     QString::fromStdString(units + "pelorin-receive.timer")});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0);
+    EXPECT_EQ(verify.readAll().toStdString(), "");
 }
 
 // setup's entries are the packaged ones with the installed program and icon filled in (and
@@ -311,6 +339,10 @@ TEST_F(InstallerTest, UninstallRemovesWhatTheInstallationWroteAndNothingElse)
                                                     "removed " + data + "/mime/packages/halvane-pagora.xml",
                                                     "removed " + data + "/mime/packages/",
                                                     "removed " + data + "/mime/",
+                                                    "removed " + data + "/systemd/user/pelorin-receive.service",
+                                                    "removed " + data + "/systemd/user/pelorin-receive.timer",
+                                                    "removed " + data + "/systemd/user/",
+                                                    "removed " + data + "/systemd/",
                                                 }));
 
     // Once more: nothing is left to remove, and that is no failure.

@@ -1,6 +1,7 @@
 // The whole download against the modem emulator on pseudo-terminals: the real serial port,
 // session, page reception, TIFF writer and fax log.
 #include "DataFolder.h"
+#include "DownloadLock.h"
 #include "FaxDoc.h"
 #include "FaxLog.h"
 #include "ModemEmulator.h"
@@ -412,6 +413,28 @@ TEST_F(DownloadTest, NoModemOnAnyPortShowsCannotDetectModem)
     EXPECT_TRUE(LogRecords().empty());
 }
 
+// While another download holds the data folder's lock (the window's Receive, the background
+// check), a download steps back at once without asking the modem, and runs once it is free.
+TEST_F(DownloadTest, DownloadWhileAnotherRunsStepsBackWithoutAskingTheModem)
+{
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+    {
+        const DownloadLock other(dataFolder);
+        ASSERT_TRUE(other.Held());
+
+        EXPECT_EQ(Download(), 0);
+
+        EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::Busy);
+        EXPECT_NE(messages.find("Another download is running"), std::string::npos) << messages;
+        EXPECT_TRUE(modem.Commands().empty());
+        EXPECT_FALSE(std::filesystem::exists(log.Path()));
+    }
+    EXPECT_EQ(Download(), 1);
+    EXPECT_EQ(LogRecords().size(), 3u);
+}
+
 // "ERROR" says nothing of how many faxes the modem holds: a failure, never "No new faxes".
 TEST_F(DownloadTest, ErrorToCallCountIsAFailureThatDeletesNothing)
 {
@@ -678,6 +701,7 @@ TEST_P(StoppedDownload, KeepsWhatWasStoredWholeAndEveryCallInTheModem)
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
         present.insert(entry.path().filename().string());
     present.erase(kFaxLogName);
+    present.erase(kDownloadLockName);
     EXPECT_EQ(present, named);
     const std::string told = "Download stopped: " + std::to_string(c.records) + (c.records == 1 ? " fax" : " faxes")
         + " stored, the modem keeps all its faxes.";
@@ -740,7 +764,7 @@ protected:
     {
         const std::vector<FaxRecord> records = LogRecords();
         ASSERT_EQ(records.size(), calls.size());
-        std::set<std::string> named = {kFaxLogName};
+        std::set<std::string> named = {kFaxLogName, kDownloadLockName};
         for (const EmulatedCall& call : calls) {
             const auto stored = std::count_if(records.begin(), records.end(), [&call](const FaxRecord& record) {
                 return record.faxNumber == call.stationId && record.duration == call.duration
@@ -956,6 +980,25 @@ TEST_F(ExactlyOnce, DataFolderThatIsASymbolicLinkTakesNoFax)
     EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoFolder);
     EXPECT_NE(messages.find("The data folder " + dataFolder + " cannot take new faxes (it is a symbolic link"),
               std::string::npos)
+        << messages;
+    EXPECT_TRUE(elsewhere.Names().empty());
+    EXPECT_TRUE(modem.Commands().empty());
+}
+
+// The lock file is never opened through a link: no file appears where it leads, and the modem
+// is not asked.
+TEST_F(ExactlyOnce, LockFileThatIsASymbolicLinkIsNamedAndNothingDownloaded)
+{
+    TempFolder elsewhere;
+    std::filesystem::create_symlink(elsewhere.File("lock"), dataFolder + kDownloadLockName);
+    ModemEmulator modem(SampleCalls());
+    ASSERT_TRUE(modem.Start());
+    WriteSettings({modem.DevicePath(), kNoDevice, kNoDevice, kNoDevice});
+
+    Download();
+
+    EXPECT_EQ(document.LastOutcome(), CFaxDoc::Outcome::NoFolder);
+    EXPECT_NE(messages.find("cannot take new faxes (kelfax.lock: it is a symbolic link"), std::string::npos)
         << messages;
     EXPECT_TRUE(elsewhere.Names().empty());
     EXPECT_TRUE(modem.Commands().empty());

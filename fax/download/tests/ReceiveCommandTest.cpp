@@ -171,14 +171,16 @@ TEST(ReceiveCommandFaults, FullDiskLeavesNoFileAndNoRecordAndFails)
         << run.messages.toStdString();
     EXPECT_TRUE(run.messages.contains(".tif.part could not be written (File too large)")) << run.messages.toStdString();
     for (const auto& entry : std::filesystem::directory_iterator(run.dataFolder))
-        EXPECT_EQ(entry.path().filename(), "kelfax.dat") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "kelfax.dat" || entry.path().filename() == "kelfax.lock")
+            << entry.path();
     EXPECT_FALSE(std::filesystem::exists(run.dataFolder + "kelfax.dat")
                  && std::filesystem::file_size(run.dataFolder + "kelfax.dat") > 0);
     EXPECT_EQ(modem.StoredCallCount(), 3);
 }
 
-// Under the usual umask 022 others could read every fax: the data folder, the faxes and the
-// log are the user's alone, and an existing folder and log that others could read become so.
+// Under the usual umask 022 others could read every fax: the data folder, the faxes, the log
+// and the download lock are the user's alone, and an existing folder and log that others could
+// read become so.
 TEST(ReceiveCommandFaults, FaxesAreReadableByTheirOwnerAloneWhateverTheUmask)
 {
     std::vector<EmulatedCall> calls = SampleCalls();
@@ -203,7 +205,7 @@ TEST(ReceiveCommandFaults, FaxesAreReadableByTheirOwnerAloneWhateverTheUmask)
         EXPECT_EQ(ModeOf(entry.path()), 0600u) << entry.path();
         ++files;
     }
-    EXPECT_EQ(files, 2) << "the log and the fax";
+    EXPECT_EQ(files, 3) << "the log, the download lock and the fax";
 }
 
 // A station identification with a right-to-left override would print as another name.
@@ -280,6 +282,7 @@ TEST_P(ReceiveCommandSignal, StopsTheDownloadAndExits130LeavingNoFileWithoutARec
     for (const auto& entry : std::filesystem::directory_iterator(run.dataFolder))
         present.insert(entry.path().filename().string());
     present.erase("kelfax.dat");
+    present.erase("kelfax.lock");
     EXPECT_EQ(present.size(), c.records) << "only the fax files of the records";
     for (const std::string& name : present)
         EXPECT_TRUE(run.output.contains(QString::fromStdString(name))) << name;

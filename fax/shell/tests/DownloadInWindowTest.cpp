@@ -2,6 +2,7 @@
 // shows the fax, the page and its bytes with a bar throughout, a silent modem is told, and Esc,
 // the Cancel button or closing the window stop the download without costing a fax.
 #include "DataFolder.h"
+#include "DownloadLock.h"
 #include "FaxDoc.h"
 #include "FaxListView.h"
 #include "LogFixture.h"
@@ -115,6 +116,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
             present.insert(entry.path().filename().string());
         present.insert(kFaxLogName);
+        present.erase(kDownloadLockName);
         EXPECT_EQ(present, named);
         return records;
     }

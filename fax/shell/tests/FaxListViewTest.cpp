@@ -4,6 +4,7 @@
 #include "FaxListView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
@@ -313,19 +314,28 @@ void InAnotherProcess(const std::string& logPath, Change change)
     ASSERT_EQ(status, 0);
 }
 
-TEST_F(PagoraTest, ListCatchesUpWithAnAppendKeepingTheSelectionOnTheSameFax)
+// A fax that another download appends is selected and shown, unless the user is busy in a
+// dialog; a record removed before the selected one moves the selection along with its fax.
+TEST_F(PagoraTest, ListCatchesUpWithAnAppendSelectingTheNewFaxUnlessADialogIsOpen)
 {
     Open(2);
-    SelectRow(1);
+    SelectRow(0);
     InAnotherProcess(log.Path(), [this](CFaxLog& other) { return other.AppendRecord(MakeRecord(2, Fax(2))); });
     ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 3; }, 5000));
     EXPECT_EQ(view->topLevelItem(2)->text(1), "+49 30 1002");
-    EXPECT_EQ(SelectedRow(), 1);
-    // A record removed before the selected one moves the selection along with its fax.
+    EXPECT_EQ(SelectedRow(), 2);
+
     InAnotherProcess(log.Path(), [](CFaxLog& other) { return DeleteOne(other, 0); });
     ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 2; }, 5000));
-    EXPECT_EQ(SelectedRow(), 0);
-    EXPECT_EQ(view->topLevelItem(0)->text(1), "+49 30 1001");
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(view->topLevelItem(1)->text(1), "+49 30 1002");
+
+    QDialog dialog(view.get());
+    dialog.setModal(true);
+    dialog.show();
+    InAnotherProcess(log.Path(), [this](CFaxLog& other) { return other.AppendRecord(MakeRecord(3, Fax(3))); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->topLevelItemCount() == 3; }, 5000));
+    EXPECT_EQ(SelectedRow(), 1) << "the selection stays while the user works in a dialog";
 }
 
 // The log changes behind the list's back and a command comes before the list caught up: the

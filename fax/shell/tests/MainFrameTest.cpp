@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "DownloadLock.h"
 #include "FaxDoc.h"
 #include "LogFixture.h"
 #include "MainFrame.h"
@@ -224,6 +225,104 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
     EXPECT_EQ(selected, std::vector<int>({2, 3}));
     EXPECT_EQ(frame.StatusNote(), "2 new faxes stored.");
     EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
+}
+
+// While another download holds the data folder (the background check), Receive steps back at
+// once and says so in the status bar: no message box, nothing asked of the modem.
+TEST_F(MainFrameTest, ReceiveWhileAnotherDownloadRunsSaysSoInTheStatusBar)
+{
+    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
+    ASSERT_EQ(dataFolder.failure, "");
+    CFaxLog dataLog;
+    dataLog.SetPath(dataFolder.path + kFaxLogName);
+    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    ModemEmulator modem({{"+1 555 0100", 30, 0, {}}});
+    ASSERT_TRUE(modem.Start());
+    const auto settings = OpenSettings();
+    settings->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
+    settings->sync();
+    const DownloadLock background(dataFolder.path);
+    ASSERT_TRUE(background.Held());
+    CMainFrame frame(dataLog, dataDocument);
+    frame.show();
+    {
+        ModalAnswerer answerer;
+        frame.Action(ID_RECEIVE)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.View()->Receiving(); }, 30000));
+        EXPECT_EQ(answerer.messages, std::vector<std::string>());
+    }
+    settings->remove("Ports");
+    EXPECT_EQ(frame.StatusNote(), LoadResString(IDS_DOWNLOAD_RUNNING));
+    EXPECT_TRUE(modem.Commands().empty());
+    EXPECT_TRUE(Enabled(frame, ID_RECEIVE));
+}
+
+// The title counts the unread faxes, as marks change and as faxes of another download arrive;
+// the newest of those is selected.
+TEST_F(MainFrameTest, TitleCountsTheUnreadFaxesAndTheNewestArrivalIsSelected)
+{
+    WriteLog(folder, 3, {1, 0, 1});
+    CMainFrame frame(log, document);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    EXPECT_EQ(frame.windowTitle(), "Quenmar (2 unread)");
+    QTest::keyClick(frame.View(), Qt::Key_Home);
+    QTest::keyClick(frame.View(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(frame.windowTitle(), "Quenmar (1 unread)");
+
+    CFaxLog background;
+    background.SetPath(log.Path());
+    ASSERT_EQ(background.AppendRecord(MakeRecord(3, folder.File("fax 3.tif"))), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&frame] { return frame.windowTitle() == "Quenmar (2 unread)"; }, 5000));
+    const QModelIndexList selected = frame.View()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(frame.View()->RecordOfRow(selected[0].row()), 3);
+
+    QTest::keyClick(frame.View(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(frame.View(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(frame.windowTitle(), "Quenmar");
+}
+
+// The faxes that Receive stores get the actions chosen for new faxes; a command that fails is
+// told in a message and leaves its fax unread, and it gets its arguments as they are.
+TEST_F(MainFrameTest, FaxesThatReceiveStoresGetTheActionsAndAFailureIsTold)
+{
+    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
+    ASSERT_EQ(dataFolder.failure, "");
+    CFaxLog dataLog;
+    dataLog.SetPath(dataFolder.path + kFaxLogName);
+    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    ModemEmulator modem({{"+1 555 0100", 30, 0, {{ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false}}}});
+    ASSERT_TRUE(modem.Start());
+    const std::string command = folder.File("command");
+    WriteBytes(command, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + folder.File("arguments") + "'\nexit 3\n");
+    chmod(command.c_str(), 0755);
+    const auto settings = OpenSettings();
+    settings->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
+    for (int port = 2; port <= 4; ++port)
+        settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
+    settings->setValue("NewFaxes/RunCommand", true);
+    settings->setValue("NewFaxes/Command", QString::fromStdString(command + " {sender} {pages}"));
+    settings->sync();
+    CMainFrame frame(dataLog, dataDocument);
+    frame.show();
+    {
+        ModalAnswerer answerer;
+        frame.Action(ID_RECEIVE)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&answerer] { return !answerer.messages.empty(); }, 10000));
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_NE(answerer.messages[0].find("for the fax from +1 555 0100 of "), std::string::npos) << answerer.messages[0];
+        EXPECT_NE(answerer.messages[0].find(" failed (exit status 3)."), std::string::npos) << answerer.messages[0];
+    }
+    settings->remove("Ports");
+    settings->remove("NewFaxes");
+    EXPECT_EQ(ReadBytes(folder.File("arguments")), "+1 555 0100|1|");
+    EXPECT_EQ(frame.StatusNote(), "1 new fax stored.");
+    FaxRecord record {};
+    ASSERT_EQ(dataLog.ReadRecord(0, &record), 1);
+    EXPECT_EQ(record.unread, 1);
+    EXPECT_EQ(frame.windowTitle(), "Quenmar (1 unread)");
 }
 
 // The settings file that closing the window writes may hold the remote-retrieval password: it

@@ -41,7 +41,7 @@ wait_for() {
 
 "$work/fax" &
 pids+=($!)
-wait_for 'main=$(xdotool search --onlyvisible --name "^Quenmar$" 2>/dev/null | head -n 1) && [ -n "$main" ]' \
+wait_for 'main=$(xdotool search --onlyvisible --name "^Quenmar( \([0-9]+ unread\))?$" 2>/dev/null | head -n 1) && [ -n "$main" ]' \
   || fail "the Quenmar window did not appear"
 sleep 0.5
 xdotool windowfocus --sync "$main"
