@@ -42,6 +42,10 @@ public:
         return uint32_t(bits);
     }
 
+    // The bits of the last Peek that the Skips since have left: a few codes can be read from
+    // one Peek without topping up in between, which keeps a memory load out of every step.
+    uint32_t Bits() const { return uint32_t(bits); }
+
     // At most the bits of the last Peek (at least 32).
     void Skip(unsigned length)
     {
@@ -125,8 +129,8 @@ void EndChangeList(int32_t* changes, int32_t count, int32_t width)
 
 // Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
 // its pixel, and a running exclusive or over the word (carried on from the word before)
-// turns the flips into runs. A word without changes is the colour the word before ended in.
-// The entry after the last change is overwritten with a stop value.
+// turns the flips into runs. A word without changes is the colour the word before ended in,
+// and so are the words after it up to the next change. The entry after the last change is overwritten with a stop value.
 void RenderChanges(int32_t* changes, int32_t count, int32_t width, uint8_t* row)
 {
     changes[count] = INT32_MAX;
@@ -146,6 +150,13 @@ void RenderChanges(int32_t* changes, int32_t count, int32_t width, uint8_t* row)
             word = flips ^ (0 - (word & 1)); // all ones when the pixel before was black
         } else {
             word = 0 - (word & 1);
+            // Whole words of this colour up to the word that holds the next change, at once.
+            const int32_t fillEnd = std::min(rowBytes & ~7, (changes[i] >> 6) * 8);
+            if (fillEnd > at + 8) {
+                std::memset(row + at, int(word & 0xFF), size_t(fillEnd - at));
+                at = fillEnd - 8;
+                continue;
+            }
         }
         if (at + 8 <= rowBytes) [[likely]] {
             uint64_t bytes = word;
@@ -212,15 +223,24 @@ public:
         const RunPairEntry* pairs = WhiteBlackRunPairTable();
         int32_t a0 = 0;
         while (a0 < width) {
-            // Short white and black runs together in one lookup, when they end inside the row.
-            const RunPairEntry& pair = pairs[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
-            if (pair.length != 0 && a0 + pair.first + pair.second < width) {
+            // Short white and black runs together in one lookup, when they end inside the row;
+            // up to three such pairs from the 32 bits of one Peek.
+            static_assert(3 * RUN_PAIR_TABLE_BITS <= 32);
+            reader.Peek();
+            int pairsRead = 0;
+            for (; pairsRead < 3; ++pairsRead) {
+                const RunPairEntry& pair = pairs[reader.Bits() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
+                if (pair.length == 0 || a0 + pair.first + pair.second >= width) {
+                    break;
+                }
                 // Neither run is empty, so both changes lie right of the last one.
                 reader.Skip(pair.length);
                 changes[count] = a0 + pair.first;
                 a0 += pair.first + pair.second;
                 changes[count + 1] = a0;
                 count += 2;
+            }
+            if (pairsRead == 3) {
                 continue;
             }
             const int32_t whiteRun = Run<0>(width - a0);

@@ -7,6 +7,7 @@
 set -euo pipefail
 folder=${1:?usage: make-fax-pages.sh FOLDER}
 mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
