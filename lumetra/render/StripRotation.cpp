@@ -2,10 +2,15 @@
 // significant byte and pixel 0 of a row in its most significant bit, so a transpose (output
 // row k, pixel i = input row i, pixel k) is three masked swaps, and the reversed transpose
 // (output row k, pixel i = input row 7 - i, pixel 7 - k) is a half turn followed by it.
+// Where the processor has SSE2, most of a strip goes by 16 x 128 pixel tiles instead.
 #include "StripRotation.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,44 +54,6 @@ uint64_t HalfTurn(uint64_t x)
     return ReverseByteBits(__builtin_bswap64(x));
 }
 
-// Eight bytes as a word with the first in the most significant byte, and back.
-uint64_t LoadBigEndian(const uint8_t* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-}
-
-void StoreBigEndian(uint64_t word, uint8_t* bytes)
-{
-    word = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    std::memcpy(bytes, &word, 8);
-}
-
-// One step of the byte transpose: the bytes that `kept` does not cover are exchanged between
-// each word r with bit d clear and word r + d, d bytes over.
-template <int32_t d, uint64_t kept>
-[[gnu::always_inline]] inline void ExchangeBytes(uint64_t (&words)[8])
-{
-#pragma GCC unroll 8
-    for (int32_t r = 0; r < 8; ++r)
-        if (!(r & d)) {
-            const uint64_t upper = words[r];
-            const uint64_t lower = words[r + d];
-            words[r] = (upper & kept) | ((lower >> (8 * d)) & ~kept);
-            words[r + d] = ((upper << (8 * d)) & kept) | (lower & ~kept);
-        }
-}
-
-// Transposes eight words as an 8 x 8 matrix of bytes (byte 0 the most significant): afterwards
-// byte r of word j is what byte j of word r was.
-[[gnu::always_inline]] inline void TransposeBytes(uint64_t (&words)[8])
-{
-    ExchangeBytes<4, 0xFFFFFFFF00000000ull>(words);
-    ExchangeBytes<2, 0xFFFF0000FFFF0000ull>(words);
-    ExchangeBytes<1, 0xFF00FF00FF00FF00ull>(words);
-}
-
 // The turn of one loaded block. Reversing the bits of every byte of a transposed block is
 // transposing it with its rows in reverse order (a byte swap); a half turn with its rows in
 // reverse order again is the bit reversal of every byte.
@@ -106,45 +73,72 @@ uint8_t* TurnedBlockAt(uint8_t* dst, int32_t m, int32_t n, int32_t b, int32_t c)
     return clockwise ? dst + 8 * c * n + (n - 1 - b) : dst + (8 * m - 8 - 8 * c) * n + b;
 }
 
-// 64 x 64 pixels: block rows b0 to b0 + 7, byte columns c0 to c0 + 7. One byte transpose makes
-// eight blocks of eight loaded rows, and another makes eight whole turned rows of the eight
-// turned blocks of a column, so that memory is read and written a word at a time.
-template <bool clockwise, bool reverseBits>
-void TurnTile(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n, int32_t b0, int32_t c0)
+#if defined(__SSE2__)
+// Transposes sixteen vectors as a 16 x 16 matrix of bytes: afterwards byte j of vector k is
+// what byte k of vector j was. Each round interleaves vector i with vector i + 8, which turns
+// the eight bits of a byte's (vector, byte) index one place to the left; four rounds swap them.
+[[gnu::always_inline]] inline void TransposeBytes(__m128i (&v)[16])
 {
-    uint64_t turned[8][8]; // by block row, then column
-    for (int32_t i = 0; i < 8; ++i) {
+    for (int round = 0; round < 4; ++round) {
+        __m128i t[16];
 #pragma GCC unroll 8
-        for (int32_t r = 0; r < 8; ++r)
-            turned[i][r] = LoadBigEndian(src + (8 * (b0 + i) + r) * m + c0);
-        TransposeBytes(turned[i]);
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < 8; ++j)
-            turned[i][j] = TurnBlock<clockwise, reverseBits>(turned[i][j]);
-    }
-    for (int32_t j = 0; j < 8; ++j) {
-        uint64_t rows[8];
-#pragma GCC unroll 8
-        for (int32_t q = 0; q < 8; ++q)
-            rows[q] = turned[clockwise ? 7 - q : q][j];
-        TransposeBytes(rows);
-        uint8_t* first = TurnedBlockAt<clockwise>(dst, m, n, clockwise ? b0 + 7 : b0, c0 + j);
-#pragma GCC unroll 8
-        for (int32_t k = 0; k < 8; ++k)
-            StoreBigEndian(rows[k], first + k * n);
+        for (int i = 0; i < 8; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 8]);
+        }
+        std::copy(t, t + 16, v);
     }
 }
 
-// Whole tiles where the strip has them (n a multiple of 8), single blocks for the rest.
+// Block rows b0 and b0 + 1 (16 rows), byte columns c0 to c0 + 15. After the byte transpose a
+// vector holds one byte column of the sixteen rows; a movemask takes one pixel of every row,
+// which is sixteen pixels of one turned row, and doubling the bytes brings up the next pixel.
+// The rows go into the vector in the order that puts the turned pixels, or their reversal,
+// into the mask's bits.
+template <bool clockwise, bool reverseBits>
+void TurnTile(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n, int32_t b0, int32_t c0)
+{
+    constexpr bool ascending = clockwise == reverseBits;
+    __m128i v[16];
+#pragma GCC unroll 16
+    for (int32_t j = 0; j < 16; ++j) {
+        const int32_t row = 8 * b0 + (ascending ? j : 15 - j);
+        v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + int64_t(row) * m + c0));
+    }
+    TransposeBytes(v);
+    const int32_t byte = clockwise ? n - 2 - b0 : b0;
+    for (int32_t k = 0; k < 16; ++k) {
+        __m128i column = v[k];
+#pragma GCC unroll 8
+        for (int32_t p = 0; p < 8; ++p) {
+            uint16_t pixels = uint16_t(_mm_movemask_epi8(column));
+            if constexpr (reverseBits)
+                pixels = __builtin_bswap16(pixels); // the first turned byte is in the high half
+            const int32_t x = 8 * (c0 + k) + p;
+            std::memcpy(dst + int64_t(clockwise ? x : 8 * m - 1 - x) * n + byte, &pixels, 2);
+            column = _mm_add_epi8(column, column);
+        }
+    }
+}
+#endif
+
+// Tiles of 16 x 128 pixels where the processor has the vector instructions for them, single
+// blocks for the rest.
 template <bool clockwise, bool reverseBits>
 void Turn(uint8_t* dst, const uint8_t* src, int32_t m, int32_t n)
 {
-    const int32_t tiled = n % 8 == 0 ? m / 8 * 8 : 0;
-    for (int32_t b0 = 0; tiled > 0 && b0 < n; b0 += 8)
-        for (int32_t c0 = 0; c0 < tiled; c0 += 8)
+#if defined(__SSE2__)
+    const int32_t tiledRows = n / 2 * 2;
+    const int32_t tiledColumns = m / 16 * 16;
+    for (int32_t b0 = 0; b0 < tiledRows; b0 += 2)
+        for (int32_t c0 = 0; c0 < tiledColumns; c0 += 16)
             TurnTile<clockwise, reverseBits>(dst, src, m, n, b0, c0);
+#else
+    const int32_t tiledRows = 0;
+    const int32_t tiledColumns = 0;
+#endif
     for (int32_t b = 0; b < n; ++b)
-        for (int32_t c = tiled; c < m; ++c)
+        for (int32_t c = b < tiledRows ? tiledColumns : 0; c < m; ++c)
             StoreBlock(TurnBlock<clockwise, reverseBits>(LoadBlock(src + 8 * b * m + c, m)),
                        TurnedBlockAt<clockwise>(dst, m, n, b, c), n);
 }
