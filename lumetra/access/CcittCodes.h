@@ -77,7 +77,7 @@ struct RunPairEntry
     uint8_t length;
 };
 
-constexpr int RUN_PAIR_TABLE_BITS = 10;
+constexpr int RUN_PAIR_TABLE_BITS = 12;
 
 const RunPairEntry* WhiteBlackRunPairTable();
 const RunPairEntry* BlackWhiteRunPairTable();

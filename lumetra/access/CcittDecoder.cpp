@@ -224,11 +224,11 @@ public:
         int32_t a0 = 0;
         while (a0 < width) {
             // Short white and black runs together in one lookup, when they end inside the row;
-            // up to three such pairs from the 32 bits of one Peek.
-            static_assert(3 * RUN_PAIR_TABLE_BITS <= 32);
+            // as many such pairs as the 32 bits of one Peek hold.
+            constexpr int PAIRS_PER_PEEK = 32 / RUN_PAIR_TABLE_BITS;
             reader.Peek();
             int pairsRead = 0;
-            for (; pairsRead < 3; ++pairsRead) {
+            for (; pairsRead < PAIRS_PER_PEEK; ++pairsRead) {
                 const RunPairEntry& pair = pairs[reader.Bits() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
                 if (pair.length == 0 || a0 + pair.first + pair.second >= width) {
                     break;
@@ -240,7 +240,7 @@ public:
                 changes[count + 1] = a0;
                 count += 2;
             }
-            if (pairsRead == 3) {
+            if (pairsRead == PAIRS_PER_PEEK) {
                 continue;
             }
             const int32_t whiteRun = Run<0>(width - a0);
@@ -273,8 +273,17 @@ public:
         const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
         int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
+        // Mode codes take at most 7 bits, so one Peek serves four; a horizontal mode's runs
+        // leave at least 19 bits of theirs, enough for two.
+        static_assert(4 * MODE_TABLE_BITS <= 32 && 2 * MODE_TABLE_BITS <= 32 - BLACK_TABLE_BITS);
+        int codesLeft = 0;
         while (a0 < width) {
-            const CodeEntry& entry = modes[reader.Peek() & ((1u << MODE_TABLE_BITS) - 1)];
+            if (codesLeft == 0) {
+                reader.Peek();
+                codesLeft = 4;
+            }
+            --codesLeft;
+            const CodeEntry& entry = modes[reader.Bits() & ((1u << MODE_TABLE_BITS) - 1)];
             reader.Skip(entry.length); // 0 for an invalid code or an EOL, which end the row below
             // b1 lies right of a0: one step is the common case, more follow horizontal modes.
             b1 += reference[b1] <= a0 ? 2 : 0;
@@ -303,6 +312,7 @@ public:
                 const int32_t step = 1 + pass + 2 * (entry.value >> 31); // 2, 1 or -1
                 b1 = std::abs(b1 + step);
             } else if (entry.kind == CodeKind::Horizontal) {
+                codesLeft = 2;
                 const int colour = b1 & 1;
                 const RunPairEntry& pair =
                     (colour ? blackWhitePairs : whiteBlackPairs)[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
