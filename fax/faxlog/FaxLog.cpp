@@ -247,7 +247,8 @@ int CFaxLog::AppendRecord(const FaxRecord& record)
     const off_t end = RecordCount(file.Fd()) * kRecordSize;
     if (!WriteFully(file.Fd(), &record, sizeof record, end)) {
         const int failure = errno;
-        ftruncate(file.Fd(), end); // no torn record of this append stays behind
+        // No torn record of this append stays behind; the failure reported is the write's.
+        [[maybe_unused]] const int cut = ftruncate(file.Fd(), end);
         return Fail(failure);
     }
     error = 0;
