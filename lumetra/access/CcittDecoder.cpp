@@ -130,7 +130,8 @@ void EndChangeList(int32_t* changes, int32_t count, int32_t width)
 // Draws a row from its changing elements, 64 pixels at a time: each change flips the bit of
 // its pixel, and a running exclusive or over the word (carried on from the word before)
 // turns the flips into runs. A word without changes is the colour the word before ended in,
-// and so are the words after it up to the next change. The entry after the last change is overwritten with a stop value.
+// and so are the words after it up to the next change. The entry after the last change is
+// overwritten with a stop value.
 void RenderChanges(int32_t* changes, int32_t count, int32_t width, uint8_t* row)
 {
     changes[count] = INT32_MAX;
@@ -275,7 +276,8 @@ public:
         int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
         // Mode codes take at most 7 bits, so one Peek serves four; a horizontal mode's runs
         // leave at least 19 bits of theirs, enough for two.
-        static_assert(4 * MODE_TABLE_BITS <= 32 && 2 * MODE_TABLE_BITS <= 32 - BLACK_TABLE_BITS);
+        static_assert(4 * MODE_TABLE_BITS <= 32 &&
+                      2 * MODE_TABLE_BITS <= 32 - std::max(BLACK_TABLE_BITS, RUN_PAIR_TABLE_BITS));
         int codesLeft = 0;
         while (a0 < width) {
             if (codesLeft == 0) {
