@@ -15,8 +15,8 @@ void ResetDialogDefaults(ModemSettings& settings)
     settings.password = DefaultPassword();
     settings.voiceNotify = 0;
     settings.startAfter = 1;
-    settings.pagerPrefix.assign(1, '#'); // not = "#": GCC 12 warns falsely about that copy
-    settings.pagerSuffix.assign(1, '#');
+    settings.pagerPrefix = "#";
+    settings.pagerSuffix = "#";
     settings.pagerDelay = 12;
 }
 

@@ -159,7 +159,8 @@ void SaveFile::Undo()
     for (auto old = patched.rbegin(); old != patched.rend(); ++old) {
         WriteWholeAt(descriptor, old->offset, old->bytes, 4);
     }
-    (void)::ftruncate(descriptor, off_t(originalLength));
+    // Best effort: the save has failed already, and that is what the caller is told.
+    [[maybe_unused]] const int cut = ::ftruncate(descriptor, off_t(originalLength));
 }
 
 bool SaveFile::Replace()
