@@ -40,6 +40,20 @@ protected:
     CFaxDoc document{log, folder.Path() + "/"};
 };
 
+// A data folder prepared as the program prepares its own, with its log and document, for
+// the tests that receive into it.
+struct DataFolderSetup {
+    explicit DataFolderSetup(const TempFolder& temp)
+        : folder(PrepareDataFolderIn(temp.Path(), temp.File("fallback")))
+    {
+        log.SetPath(folder.path + kFaxLogName);
+    }
+
+    DataFolder folder;
+    CFaxLog log;
+    CFaxDoc document{log, folder.path};
+};
+
 TEST(CentredPositionTest, CentresTheFrameOnTheScreen)
 {
     EXPECT_EQ(CentredPosition(QSize(1024, 768), QSize(515, 415)), QPoint(254, 176));
@@ -195,12 +209,9 @@ TEST_F(MainFrameTest, KeyboardAloneReachesEveryCommand)
 // After Receive the new faxes are selected and the status bar, not a message box, counts them.
 TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
 {
-    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
-    ASSERT_EQ(dataFolder.failure, "");
-    CFaxLog dataLog;
-    dataLog.SetPath(dataFolder.path + kFaxLogName);
-    CFaxDoc dataDocument(dataLog, dataFolder.path);
-    WriteBytes(dataLog.Path(), RecordBytes(MakeRecord(0, folder.File("a.tif"))) + RecordBytes(MakeRecord(1, "")));
+    DataFolderSetup data(folder);
+    ASSERT_EQ(data.folder.failure, "");
+    WriteBytes(data.log.Path(), RecordBytes(MakeRecord(0, folder.File("a.tif"))) + RecordBytes(MakeRecord(1, "")));
     ModemEmulator modem({{"+1 555 0100", 30, 0, {}}, {"+1 555 0101", 40, 0, {}}});
     ASSERT_TRUE(modem.Start());
     const auto settings = OpenSettings();
@@ -208,7 +219,7 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
     for (int port = 2; port <= 4; ++port)
         settings->setValue(QString("Ports/COM%1").arg(port), QString::fromStdString(folder.File("no-such-port")));
     settings->sync();
-    CMainFrame frame(dataLog, dataDocument);
+    CMainFrame frame(data.log, data.document);
     frame.show();
     {
         ModalAnswerer answerer;
@@ -231,19 +242,16 @@ TEST_F(MainFrameTest, ReceiveSelectsTheNewFaxesAndCountsThemInTheStatusBar)
 // once and says so in the status bar: no message box, nothing asked of the modem.
 TEST_F(MainFrameTest, ReceiveWhileAnotherDownloadRunsSaysSoInTheStatusBar)
 {
-    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
-    ASSERT_EQ(dataFolder.failure, "");
-    CFaxLog dataLog;
-    dataLog.SetPath(dataFolder.path + kFaxLogName);
-    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    DataFolderSetup data(folder);
+    ASSERT_EQ(data.folder.failure, "");
     ModemEmulator modem({{"+1 555 0100", 30, 0, {}}});
     ASSERT_TRUE(modem.Start());
     const auto settings = OpenSettings();
     settings->setValue("Ports/COM1", QString::fromStdString(modem.DevicePath()));
     settings->sync();
-    const DownloadLock background(dataFolder.path);
+    const DownloadLock background(data.folder.path);
     ASSERT_TRUE(background.Held());
-    CMainFrame frame(dataLog, dataDocument);
+    CMainFrame frame(data.log, data.document);
     frame.show();
     {
         ModalAnswerer answerer;
@@ -288,11 +296,8 @@ TEST_F(MainFrameTest, TitleCountsTheUnreadFaxesAndTheNewestArrivalIsSelected)
 // told in a message and leaves its fax unread, and it gets its arguments as they are.
 TEST_F(MainFrameTest, FaxesThatReceiveStoresGetTheActionsAndAFailureIsTold)
 {
-    const DataFolder dataFolder = PrepareDataFolderIn(folder.Path(), folder.File("fallback"));
-    ASSERT_EQ(dataFolder.failure, "");
-    CFaxLog dataLog;
-    dataLog.SetPath(dataFolder.path + kFaxLogName);
-    CFaxDoc dataDocument(dataLog, dataFolder.path);
+    DataFolderSetup data(folder);
+    ASSERT_EQ(data.folder.failure, "");
     ModemEmulator modem({{"+1 555 0100", 30, 0, {{ReadPageFile(MODEM_SAMPLES_DIR "/page1.g3"), false}}}});
     ASSERT_TRUE(modem.Start());
     const std::string command = folder.File("command");
@@ -305,7 +310,7 @@ TEST_F(MainFrameTest, FaxesThatReceiveStoresGetTheActionsAndAFailureIsTold)
     settings->setValue("NewFaxes/RunCommand", true);
     settings->setValue("NewFaxes/Command", QString::fromStdString(command + " {sender} {pages}"));
     settings->sync();
-    CMainFrame frame(dataLog, dataDocument);
+    CMainFrame frame(data.log, data.document);
     frame.show();
     {
         ModalAnswerer answerer;
@@ -320,7 +325,7 @@ TEST_F(MainFrameTest, FaxesThatReceiveStoresGetTheActionsAndAFailureIsTold)
     EXPECT_EQ(ReadBytes(folder.File("arguments")), "+1 555 0100|1|");
     EXPECT_EQ(frame.StatusNote(), "1 new fax stored.");
     FaxRecord record {};
-    ASSERT_EQ(dataLog.ReadRecord(0, &record), 1);
+    ASSERT_EQ(data.log.ReadRecord(0, &record), 1);
     EXPECT_EQ(record.unread, 1);
     EXPECT_EQ(frame.windowTitle(), "Quenmar (1 unread)");
 }
