@@ -137,7 +137,7 @@ std::vector<CodeEntry> BuildShortTable(const CodeEntry* full, int shortBits)
 
 std::vector<RunPairEntry> BuildRunPairTable(const CodeEntry* firstTable, const CodeEntry* secondTable)
 {
-    std::vector<RunPairEntry> table(size_t(1) << RUN_PAIR_TABLE_BITS, RunPairEntry{0, 0, 0});
+    std::vector<RunPairEntry> table(size_t(1) << RUN_PAIR_TABLE_BITS, RunPairEntry{0, 0, 0, 0});
     for (uint32_t index = 0; index < table.size(); ++index) {
         const CodeEntry& first = firstTable[index];
         if (first.kind != CodeKind::Terminating || first.value == 0 || first.length >= RUN_PAIR_TABLE_BITS) {
@@ -146,7 +146,8 @@ std::vector<RunPairEntry> BuildRunPairTable(const CodeEntry* firstTable, const C
         const CodeEntry& second = secondTable[index >> first.length];
         if (second.kind == CodeKind::Terminating && second.value != 0 &&
             first.length + second.length <= RUN_PAIR_TABLE_BITS) {
-            table[index] = {uint8_t(first.value), uint8_t(second.value), uint8_t(first.length + second.length)};
+            table[index] = {uint8_t(first.value), uint8_t(second.value), uint8_t(first.value + second.value),
+                            uint8_t(first.length + second.length)};
         }
     }
     return table;

@@ -74,6 +74,7 @@ struct RunPairEntry
 {
     uint8_t first;
     uint8_t second;
+    uint8_t total; // first + second
     uint8_t length;
 };
 

@@ -16,6 +16,8 @@ constexpr size_t EOL_SEARCH_LIMIT = 2048;
 constexpr uint32_t EOL_BITS = 0x800;          // eleven 0 bits, then a 1
 constexpr uint32_t EOL_TAG1_BITS = 0x1800;    // EOL followed by a tag bit 1
 
+constexpr unsigned PEEK_BITS = 56; // the fewest bits that a Peek of the bit reader leaves
+
 // Reads coded bits, least significant bit of each byte first, never at or beyond `end`.
 // Bits past the end read as 0 (no code is all zeros, so decoding stops on them); a row that
 // consumed any of them has overrun the data.
@@ -29,14 +31,14 @@ public:
         Skip(unsigned(bitPosition % 8));
     }
 
-    // At least 32 bits. Away from the end of the data the bits are topped up on every call:
-    // cheaper than a branch on how many are left, which codes of varying length make
+    // At least PEEK_BITS bits. Away from the end of the data the bits are topped up on every
+    // call: cheaper than a branch on how many are left, which codes of varying length make
     // unpredictable.
     uint32_t Peek()
     {
         if (end - next >= 8) [[likely]] {
             TopUp();
-        } else if (count < 32) {
+        } else {
             RefillNearEnd();
         }
         return uint32_t(bits);
@@ -46,7 +48,7 @@ public:
     // one Peek without topping up in between, which keeps a memory load out of every step.
     uint32_t Bits() const { return uint32_t(bits); }
 
-    // At most the bits of the last Peek (at least 32).
+    // At most the bits of the last Peek.
     void Skip(unsigned length)
     {
         bits >>= length;
@@ -58,7 +60,7 @@ public:
     bool Overran() const { return Position() > size_t(end - base) * 8; }
 
 private:
-    // Whole bytes until 56 to 63 bits are held; at least 8 bytes are left.
+    // Whole bytes until PEEK_BITS to 63 bits are held; at least 8 bytes are left.
     void TopUp()
     {
         uint64_t word;
@@ -74,7 +76,7 @@ private:
 
     void RefillNearEnd()
     {
-        while (count <= 56) {
+        while (count < PEEK_BITS) {
             if (next < end) {
                 bits |= uint64_t(*next++) << count;
             } else {
@@ -137,7 +139,7 @@ void RenderChanges(int32_t* changes, int32_t count, int32_t width, uint8_t* row)
     changes[count] = INT32_MAX;
     const int32_t rowBytes = (width + 7) / 8;
     uint64_t word = 0; // pixel 0 of the word in the most significant bit
-    int32_t i = 0;
+    ptrdiff_t i = 0;
     for (int32_t at = 0; at < rowBytes; at += 8) {
         const int32_t wordEnd = (at + 8) * 8;
         if (changes[i] < wordEnd) {
@@ -225,19 +227,19 @@ public:
         int32_t a0 = 0;
         while (a0 < width) {
             // Short white and black runs together in one lookup, when they end inside the row;
-            // as many such pairs as the 32 bits of one Peek hold.
-            constexpr int PAIRS_PER_PEEK = 32 / RUN_PAIR_TABLE_BITS;
+            // as many such pairs as the bits of one Peek hold.
+            constexpr int PAIRS_PER_PEEK = int(PEEK_BITS) / RUN_PAIR_TABLE_BITS;
             reader.Peek();
             int pairsRead = 0;
             for (; pairsRead < PAIRS_PER_PEEK; ++pairsRead) {
                 const RunPairEntry& pair = pairs[reader.Bits() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
-                if (pair.length == 0 || a0 + pair.first + pair.second >= width) {
+                if (pair.length == 0 || a0 + pair.total >= width) {
                     break;
                 }
                 // Neither run is empty, so both changes lie right of the last one.
                 reader.Skip(pair.length);
                 changes[count] = a0 + pair.first;
-                a0 += pair.first + pair.second;
+                a0 += pair.total;
                 changes[count + 1] = a0;
                 count += 2;
             }
@@ -273,16 +275,17 @@ public:
         const RunPairEntry* whiteBlackPairs = WhiteBlackRunPairTable();
         const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
-        int32_t b1 = 0; // index of b1 in `reference`: even while the colour is white
-        // Mode codes take at most 7 bits, so one Peek serves four; a horizontal mode's runs
-        // leave at least 19 bits of theirs, enough for two.
-        static_assert(4 * MODE_TABLE_BITS <= 32 &&
-                      2 * MODE_TABLE_BITS <= 32 - std::max(BLACK_TABLE_BITS, RUN_PAIR_TABLE_BITS));
+        ptrdiff_t b1 = 0; // index of b1 in `reference`: even while the colour is white
+        // Mode codes take at most MODE_TABLE_BITS bits: one Peek serves several, and so do
+        // the bits that a horizontal mode's runs leave of theirs.
+        constexpr int CODES_PER_PEEK = int(PEEK_BITS) / MODE_TABLE_BITS;
+        constexpr int CODES_AFTER_RUNS =
+            (int(PEEK_BITS) - std::max(BLACK_TABLE_BITS, RUN_PAIR_TABLE_BITS)) / MODE_TABLE_BITS;
         int codesLeft = 0;
         while (a0 < width) {
             if (codesLeft == 0) {
                 reader.Peek();
-                codesLeft = 4;
+                codesLeft = CODES_PER_PEEK;
             }
             --codesLeft;
             const CodeEntry& entry = modes[reader.Bits() & ((1u << MODE_TABLE_BITS) - 1)];
@@ -292,18 +295,16 @@ public:
             while (reference[b1] <= a0) [[unlikely]] {
                 b1 += 2;
             }
-            const int32_t start = std::max(a0, 0);
             if (entry.kind == CodeKind::Vertical || entry.kind == CodeKind::Pass) [[likely]] {
                 // Both without a branch on which: a vertical mode moves a0 to a1 = b1 + offset
                 // and changes the colour; a pass moves a0 to b2 (offset 0) and keeps it.
                 const int32_t pass = entry.kind == CodeKind::Pass;
                 const int32_t a1 = reference[b1 + pass] + entry.value;
-                if (uint32_t(a1 - start) > uint32_t(width - start)) { // a1 before a0 or past the row
-                    return false;
-                }
-                if (a1 > a0 && a1 < width) [[likely]] {
+                if (uint32_t(a1 - a0 - 1) < uint32_t(width - a0 - 1)) [[likely]] { // a0 < a1 < width
                     changes[count] = a1;
                     count += 1 - pass;
+                } else if (a1 < std::max(a0, 0) || a1 > width) {
+                    return false;
                 } else if (!pass) {
                     AddChange(a1);
                 }
@@ -314,7 +315,8 @@ public:
                 const int32_t step = 1 + pass + 2 * (entry.value >> 31); // 2, 1 or -1
                 b1 = std::abs(b1 + step);
             } else if (entry.kind == CodeKind::Horizontal) {
-                codesLeft = 2;
+                codesLeft = CODES_AFTER_RUNS;
+                const int32_t start = std::max(a0, 0);
                 const int colour = b1 & 1;
                 const RunPairEntry& pair =
                     (colour ? blackWhitePairs : whiteBlackPairs)[reader.Peek() & ((1u << RUN_PAIR_TABLE_BITS) - 1)];
@@ -322,14 +324,14 @@ public:
                 int32_t second = pair.second;
                 if (pair.length != 0) {
                     reader.Skip(pair.length);
-                    if (start + first + second > width) {
+                    if (start + pair.total > width) {
                         return false;
                     }
-                    if (start + first + second < width) [[likely]] {
+                    if (start + pair.total < width) [[likely]] {
                         // Neither run is empty, so both changes lie right of the last one
                         // (which is never right of a0).
                         changes[count] = start + first;
-                        a0 = start + first + second;
+                        a0 = start + pair.total;
                         changes[count + 1] = a0;
                         count += 2;
                         continue;
@@ -354,7 +356,7 @@ public:
         return true;
     }
 
-    int32_t Count() const { return count; }
+    int32_t Count() const { return int32_t(count); }
 
 private:
     // A change where the last one was (a run of 0) cancels it; the row's end is no change.
@@ -373,7 +375,7 @@ private:
     BitReader& reader;
     int32_t width;
     int32_t* changes;
-    int32_t count = 0;
+    ptrdiff_t count = 0; // indices are pointer-wide, which spares the loops a widening per access
     const CodeEntry* white;
     const CodeEntry* black;
     const CodeEntry* whiteShort;
