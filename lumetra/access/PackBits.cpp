@@ -9,22 +9,37 @@ namespace {
 
 constexpr int32_t SHORT_RUN = 16;
 
-// Short literal and repeat runs, the bulk of dithered pictures, each with one fixed-size copy
-// while both the row and the input have room for a whole copy. Returns the bytes filled.
+// Literal and repeat runs while both the row and the input have room for a 16-byte copy: the
+// short ones, the bulk of dithered pictures, each with one fixed-size copy, longer ones in
+// 16-byte pieces. Returns the bytes filled; stops at a code it does not take (a run past the
+// row or the input, or the no-op code 128).
 int32_t DecodeShortRuns(int32_t length, const uint8_t*& input, const uint8_t* end, uint8_t* row)
 {
     int32_t filled = 0;
     while (filled <= length - SHORT_RUN && end - input > SHORT_RUN) {
         const int32_t code = *input;
-        if (code < SHORT_RUN) {
+        if (code < 128) {
             const int32_t count = code + 1;
-            std::memcpy(row + filled, input + 1, SHORT_RUN);
+            if (count <= SHORT_RUN) {
+                std::memcpy(row + filled, input + 1, SHORT_RUN);
+            } else if (count <= length - filled && count < end - input) {
+                CopyShort(row + filled, input + 1, size_t(count));
+            } else {
+                break;
+            }
             input += 1 + count;
             filled += count;
-        } else if (code > 256 - SHORT_RUN) {
-            std::memset(row + filled, input[1], SHORT_RUN);
+        } else if (code > 128) {
+            const int32_t count = 257 - code;
+            if (count <= SHORT_RUN) {
+                std::memset(row + filled, input[1], SHORT_RUN);
+            } else if (count <= length - filled) {
+                FillShort(row + filled, input[1], size_t(count));
+            } else {
+                break;
+            }
             input += 2;
-            filled += 257 - code;
+            filled += count;
         } else {
             break;
         }
@@ -77,7 +92,12 @@ int32_t DecodePackBitsRow(int32_t width, const uint8_t*& input, const uint8_t* e
 {
     const int32_t length = (width + 7) / 8;
     int32_t filled = 0;
-    if (DecodeRuns(length, input, end, row, filled)) {
+    // A local read position, which the compiler can keep in a register: the caller's might be
+    // changed by the writes into the row, as far as it knows.
+    const uint8_t* position = input;
+    const bool complete = DecodeRuns(length, position, end, row, filled);
+    input = position;
+    if (complete) {
         return 1;
     }
     std::memset(row + filled, fill, size_t(length - filled)); // also over what short runs copied ahead

@@ -307,11 +307,11 @@ private:
             if (!DecodeCcitt(buffer, out)) {
                 return false;
             }
-            std::memset(out + codedRowBytes, 0, size_t(rowBytes - codedRowBytes));
+            PadRow(out, 0);
             break;
         case CMP_PACKBITS:
             DecodePackBitsRow(metric.width, buffer.position, buffer.end, out, white);
-            std::memset(out + codedRowBytes, white, size_t(rowBytes - codedRowBytes));
+            PadRow(out, white);
             break;
         case CMP_PCX:
         case CMP_DCX:
@@ -328,6 +328,15 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Fills the bytes of a strip row after its coded bytes, if any: most rows have none, and
+    // a call per row would cost more than the check.
+    void PadRow(uint8_t* out, uint8_t value) const
+    {
+        if (metric.rowBytes > codedRowBytes) {
+            std::memset(out + codedRowBytes, value, size_t(metric.rowBytes - codedRowBytes));
+        }
     }
 
     // One CCITT (or uncompressed) row of (width + 7) / 8 bytes; false when the segment holds
