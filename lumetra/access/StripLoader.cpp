@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,8 +48,12 @@ public:
         start = block;
         if (segmentEnd - filePosition > STRIP_BLOCK_SIZE) {
             capacity = READ_WINDOW_SIZE;
-            window.resize(size_t(capacity) + CACHE_BLOCK_SLACK); // the slack stays zero, as a block's
-            start = window.data();
+            if (!window) {
+                // Only the slack must be zero, as a block's; the rest is read into.
+                window.reset(new uint8_t[size_t(capacity) + CACHE_BLOCK_SLACK]);
+                std::memset(window.get() + capacity, 0, CACHE_BLOCK_SLACK);
+            }
+            start = window.get();
         }
         threshold = start + capacity - std::min(rowReach, capacity);
         position = end = start;
@@ -95,7 +100,7 @@ private:
     uint8_t* block;
     int32_t rowReach;
     bool reverseBits;
-    std::vector<uint8_t> window;
+    std::unique_ptr<uint8_t[]> window;
     uint8_t* start = nullptr;
     int32_t capacity = 0;
     const uint8_t* threshold = nullptr;
