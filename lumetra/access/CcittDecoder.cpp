@@ -276,18 +276,11 @@ public:
         const RunPairEntry* blackWhitePairs = BlackWhiteRunPairTable();
         int32_t a0 = -1;
         ptrdiff_t b1 = 0; // index of b1 in `reference`: even while the colour is white
-        // Mode codes take at most MODE_TABLE_BITS bits: one Peek serves several, and so do
-        // the bits that a horizontal mode's runs leave of theirs.
-        constexpr int CODES_PER_PEEK = int(PEEK_BITS) / MODE_TABLE_BITS;
-        constexpr int CODES_AFTER_RUNS =
-            (int(PEEK_BITS) - std::max(BLACK_TABLE_BITS, RUN_PAIR_TABLE_BITS)) / MODE_TABLE_BITS;
-        int codesLeft = 0;
         while (a0 < width) {
-            if (codesLeft == 0) {
+            // A mode code takes at most MODE_TABLE_BITS bits: one Peek serves many.
+            if (reader.Available() < unsigned(MODE_TABLE_BITS)) {
                 reader.Peek();
-                codesLeft = CODES_PER_PEEK;
             }
-            --codesLeft;
             const CodeEntry& entry = modes[reader.Bits() & ((1u << MODE_TABLE_BITS) - 1)];
             reader.Skip(entry.length); // 0 for an invalid code or an EOL, which end the row below
             // b1 lies right of a0: one step is the common case, more follow horizontal modes.
@@ -315,7 +308,6 @@ public:
                 const int32_t step = 1 + pass + 2 * (entry.value >> 31); // 2, 1 or -1
                 b1 = std::abs(b1 + step);
             } else if (entry.kind == CodeKind::Horizontal) {
-                codesLeft = CODES_AFTER_RUNS;
                 const int32_t start = std::max(a0, 0);
                 const int colour = b1 & 1;
                 const RunPairEntry& pair =
