@@ -13,7 +13,7 @@ constexpr int32_t SHORT_RUN = 16;
 // short ones, the bulk of dithered pictures, each with one fixed-size copy, longer ones in
 // 16-byte pieces. Returns the bytes filled; stops at a code it does not take (a run past the
 // row or the input, or the no-op code 128).
-int32_t DecodeShortRuns(int32_t length, const uint8_t*& input, const uint8_t* end, uint8_t* row)
+int32_t DecodeRunsWithRoom(int32_t length, const uint8_t*& input, const uint8_t* end, uint8_t* row)
 {
     int32_t filled = 0;
     while (filled <= length - SHORT_RUN && end - input > SHORT_RUN) {
@@ -51,7 +51,7 @@ int32_t DecodeShortRuns(int32_t length, const uint8_t*& input, const uint8_t* en
 bool DecodeRuns(int32_t length, const uint8_t*& input, const uint8_t* end, uint8_t* row, int32_t& filled)
 {
     while (filled < length) {
-        filled += DecodeShortRuns(length - filled, input, end, row + filled);
+        filled += DecodeRunsWithRoom(length - filled, input, end, row + filled);
         if (filled >= length) {
             break;
         }
@@ -100,6 +100,6 @@ int32_t DecodePackBitsRow(int32_t width, const uint8_t*& input, const uint8_t* e
     if (complete) {
         return 1;
     }
-    std::memset(row + filled, fill, size_t(length - filled)); // also over what short runs copied ahead
+    std::memset(row + filled, fill, size_t(length - filled)); // also over what was copied ahead
     return 0;
 }

@@ -39,6 +39,42 @@ std::string Name(const testing::TestParamInfo<RunCase>& info)
     return name;
 }
 
+// A literal of 20 bytes, a run of 40 and a literal of 20: runs longer than the short ones,
+// with enough data after each for the copies that run ahead.
+std::vector<uint8_t> LongRunsInput()
+{
+    std::vector<uint8_t> input{19};
+    for (uint8_t value = 1; value <= 20; ++value) {
+        input.push_back(value);
+    }
+    input.insert(input.end(), {217, 0x55, 19});
+    for (uint8_t value = 101; value <= 120; ++value) {
+        input.push_back(value);
+    }
+    return input;
+}
+
+std::vector<uint8_t> LongRunsRow()
+{
+    std::vector<uint8_t> row;
+    for (uint8_t value = 1; value <= 20; ++value) {
+        row.push_back(value);
+    }
+    row.insert(row.end(), 40, 0x55);
+    for (uint8_t value = 101; value <= 120; ++value) {
+        row.push_back(value);
+    }
+    return row;
+}
+
+// Codes followed by 30 bytes that are never reached, so that the decoder takes its way for
+// data with room to spare.
+std::vector<uint8_t> WithTrailingBytes(std::vector<uint8_t> codes)
+{
+    codes.insert(codes.end(), 30, 0x77);
+    return codes;
+}
+
 class PackBitsRow : public testing::TestWithParam<RunCase>
 {
 };
@@ -70,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                             0,
                             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
                              0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE},
-                            23}),
+                            23},
+                    RunCase{"long literals and a long run", 80, LongRunsInput(), 1, LongRunsRow(), 44},
+                    RunCase{"a long run past the row stops", 40, WithTrailingBytes({0, 9, 207, 3}), 0, {9, 0xEE}, 4},
+                    RunCase{"a long literal cut by the end of data", 64, WithTrailingBytes({39}), 0, {0xEE}, 1}),
     Name);
 
 class PcxLine : public testing::TestWithParam<RunCase>
