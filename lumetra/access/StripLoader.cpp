@@ -240,10 +240,7 @@ private:
             segmentEnded = false;
             while (status >= 0 && !segmentEnded && row < last && buffer.Refill() > 0) {
                 do {
-                    if (DecodeRow(buffer, blocks, firstPlane)) {
-                        std::swap(current, reference);
-                        status = FinishRow(blocks, firstPlane);
-                    }
+                    status = LoadRows(buffer, blocks, firstPlane, last);
                 } while (status >= 0 && !segmentEnded && row < last && buffer.CanStartRow());
             }
         }
@@ -254,6 +251,31 @@ private:
     }
 
     int32_t OutputOffset() const { return rowInStrip * metric.rowBytes; }
+
+    // The next row; for uncompressed data as many whole rows as the buffer holds, up to `last`
+    // and the end of the strip, with one copy.
+    int32_t LoadRows(ReadBuffer& buffer, std::span<LentBlock> blocks, int32_t firstPlane, int64_t last)
+    {
+        if (metric.compression == CMP_NONE && metric.rowBytes == codedRowBytes) {
+            const int64_t rows = std::min({int64_t((buffer.end - buffer.position) / codedRowBytes),
+                                           int64_t(metric.stripRows - rowInStrip), last - row});
+            if (rows > 1) {
+                const size_t bytes = size_t(rows) * size_t(codedRowBytes);
+                std::memcpy(blocks[0].address + OutputOffset(), buffer.position, bytes);
+                buffer.position += bytes;
+                int32_t status = 0;
+                for (int64_t done = 0; done < rows && status >= 0; ++done) {
+                    status = FinishRow(blocks, firstPlane);
+                }
+                return status;
+            }
+        }
+        if (!DecodeRow(buffer, blocks, firstPlane)) {
+            return 0;
+        }
+        std::swap(current, reference);
+        return FinishRow(blocks, firstPlane);
+    }
 
     // Counts the row just placed at the output offset; writes the strip when it is full.
     int32_t FinishRow(std::span<LentBlock> blocks, int32_t firstPlane)
