@@ -240,7 +240,13 @@ private:
             segmentEnded = false;
             while (status >= 0 && !segmentEnded && row < last && buffer.Refill() > 0) {
                 do {
-                    status = LoadRows(buffer, blocks, firstPlane, last);
+                    const int64_t wholeRows = copyRows ? WholeRowsToCopy(buffer, last) : 0;
+                    if (wholeRows > 1) {
+                        status = CopyRows(buffer, blocks, firstPlane, wholeRows);
+                    } else if (DecodeRow(buffer, blocks, firstPlane)) {
+                        std::swap(current, reference);
+                        status = FinishRow(blocks, firstPlane);
+                    }
                 } while (status >= 0 && !segmentEnded && row < last && buffer.CanStartRow());
             }
         }
@@ -252,29 +258,24 @@ private:
 
     int32_t OutputOffset() const { return rowInStrip * metric.rowBytes; }
 
-    // The next row; for uncompressed data as many whole rows as the buffer holds, up to `last`
-    // and the end of the strip, with one copy.
-    int32_t LoadRows(ReadBuffer& buffer, std::span<LentBlock> blocks, int32_t firstPlane, int64_t last)
+    // Uncompressed rows need no decoding: the whole rows in the buffer, up to `last` and the
+    // end of the strip, go into the strip with one copy.
+    int64_t WholeRowsToCopy(const ReadBuffer& buffer, int64_t last) const
     {
-        if (metric.compression == CMP_NONE && metric.rowBytes == codedRowBytes) {
-            const int64_t rows = std::min({int64_t((buffer.end - buffer.position) / codedRowBytes),
-                                           int64_t(metric.stripRows - rowInStrip), last - row});
-            if (rows > 1) {
-                const size_t bytes = size_t(rows) * size_t(codedRowBytes);
-                std::memcpy(blocks[0].address + OutputOffset(), buffer.position, bytes);
-                buffer.position += bytes;
-                int32_t status = 0;
-                for (int64_t done = 0; done < rows && status >= 0; ++done) {
-                    status = FinishRow(blocks, firstPlane);
-                }
-                return status;
-            }
+        return std::min({int64_t((buffer.end - buffer.position) / codedRowBytes),
+                         int64_t(metric.stripRows - rowInStrip), last - row});
+    }
+
+    int32_t CopyRows(ReadBuffer& buffer, std::span<LentBlock> blocks, int32_t firstPlane, int64_t rows)
+    {
+        const size_t bytes = size_t(rows) * size_t(codedRowBytes);
+        std::memcpy(blocks[0].address + OutputOffset(), buffer.position, bytes);
+        buffer.position += bytes;
+        int32_t status = 0;
+        for (int64_t done = 0; done < rows && status >= 0; ++done) {
+            status = FinishRow(blocks, firstPlane);
         }
-        if (!DecodeRow(buffer, blocks, firstPlane)) {
-            return 0;
-        }
-        std::swap(current, reference);
-        return FinishRow(blocks, firstPlane);
+        return status;
     }
 
     // Counts the row just placed at the output offset; writes the strip when it is full.
@@ -447,6 +448,7 @@ private:
     uint8_t* current;
     uint8_t* reference;
     int32_t codedRowBytes = (metric.width + 7) / 8; // the bytes of a row that decoders fill
+    bool copyRows = metric.compression == CMP_NONE && metric.rowBytes == codedRowBytes; // rows as they are stored
     uint8_t bitState[2] = {}; // bit offset within the byte at the read position (T.6 only)
     CcittRowChanges changes;   // the changing elements of the reference row
     int64_t row = 0;          // the next row of the page to decode
